@@ -1,0 +1,25 @@
+# The two commands a fresh machine needs: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: run test deps build-run build-test clean
+
+deps:
+	bash scripts/install-deps.sh
+
+build-run: deps
+	cmake -S . -B build/run $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build build/run --target ruvo -j $(JOBS)
+
+run: build-run
+	./build/run/ruvo
+
+build-test: deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake --build build/test -j $(JOBS)
+
+test: build-test
+	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace ruvo {
+
+// A file URL with symbolic links resolved and "." and ".." removed, so two
+// names of the same file compare equal.
+QUrl normalizedFileURL(const QUrl &url);
+bool sameFile(const QUrl &a, const QUrl &b);
+
+QString lastPathComponent(const QUrl &url);
+QUrl deletingLastPathComponent(const QUrl &url);
+// The file name without its last extension: "archive.tar.gz" → "archive.tar".
+QString deletingPathExtension(const QString &name);
+QString pathExtension(const QString &name);
+
+bool isDirectory(const QUrl &url);
+
+} // namespace ruvo

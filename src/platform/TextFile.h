@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace ruvo {
+
+struct TextReadResult {
+    bool ok = false;
+    QString text;
+    QString error; // the reason, when !ok
+};
+
+// The whole file as strict UTF-8: a byte sequence that is not UTF-8 fails,
+// it never becomes replacement characters. A leading byte order mark is kept
+// in the text so that writing it back reproduces the file.
+TextReadResult readUtf8File(const QUrl &url);
+
+// Writes the text as UTF-8 through a temporary file that replaces the target,
+// so a failure leaves the old file as it was. Returns an empty string on
+// success, else the reason.
+QString writeUtf8FileAtomically(const QUrl &url, const QString &text);
+
+} // namespace ruvo
