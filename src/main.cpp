@@ -1,7 +1,50 @@
+#include "app/AppDelegate.h"
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+QList<QUrl> fileURLs(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("ruvo"));
+    QApplication::setOrganizationName(QStringLiteral("ruvo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ruvo"));
+
+    // Paths are made absolute here, against this process's working directory.
+    QStringList paths;
+    for (const QString &argument : app.arguments().mid(1))
+        paths.append(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
+
+    ruvo::SingleInstance instance;
+    if (instance.handOver(paths))
+        return 0;
+
+    ruvo::AppDelegate delegate;
+    instance.listen();
+    QObject::connect(&instance, &ruvo::SingleInstance::pathsReceived, &delegate,
+                     [&delegate](const QStringList &received) { delegate.openURLs(fileURLs(received)); });
+    QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate, [&delegate] {
+        bool visible = false;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            visible = visible || (window->isVisible() && window->isWindow() && !window->isMinimized());
+        delegate.handleReopen(visible);
+    });
+    delegate.applicationDidFinishLaunching(fileURLs(paths));
+    return app.exec();
 }

@@ -1,0 +1,233 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainMenu.h"
+#include "app/MainWindowController.h"
+#include "document/AppState.h"
+#include "platform/FileURL.h"
+#include "sidebar/FolderState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileOpenEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace ruvo {
+
+namespace {
+AppDelegate *s_instance = nullptr;
+}
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+    s_instance = this;
+    qApp->setQuitOnLastWindowClosed(false);
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    qApp->removeEventFilter(this);
+    const QList<MainWindowController *> controllers = m_windowControllers;
+    m_windowControllers.clear();
+    qDeleteAll(controllers);
+    delete m_mainMenu;
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+AppDelegate *AppDelegate::instance()
+{
+    return s_instance;
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Files from the Finder arrive as open events on macOS.
+    if (watched == qApp && event->type() == QEvent::FileOpen) {
+        openFileOrFolder(static_cast<QFileOpenEvent *>(event)->url());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QList<QUrl> &openedAtLaunch)
+{
+    // ConfigStore::shared().reload(false) joins here once the store exists.
+    m_mainMenu = new MainMenu(this);
+    for (MainWindowController *controller : std::as_const(m_windowControllers))
+        installMenuBar(controller->window());
+    openURLs(openedAtLaunch);
+    if (m_windowControllers.isEmpty())
+        openWindow();
+}
+
+void AppDelegate::openURLs(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        openFileOrFolder(url);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    // Each check may show an alert; work on a copy, since windows may close meanwhile.
+    const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
+    for (const auto &controller : controllers)
+        if (controller)
+            controller->appState()->checkForExternalChange(controller->window());
+}
+
+void AppDelegate::handleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return;
+    MainWindowController *controller = targetController();
+    if (!controller)
+        controller = openWindow();
+    controller->bringToFront();
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
+    for (const auto &controller : controllers) {
+        if (!controller || !controller->appState()->isDirty())
+            continue;
+        controller->bringToFront();
+        if (!controller->appState()->confirmSaveChanges(controller->window()))
+            return false;
+    }
+    return true;
+}
+
+MainWindowController *AppDelegate::openWindow(const std::optional<QUrl> &folderURL)
+{
+    const bool wantFolder = folderURL.has_value();
+    QWidget *cascadeFrom = nullptr;
+    MainWindowController *lastOfKind = nullptr;
+    for (MainWindowController *controller : std::as_const(m_windowControllers)) {
+        if (controller->isFolderWindow() != wantFolder)
+            continue;
+        if (controller->window()->isActiveWindow() && !cascadeFrom)
+            cascadeFrom = controller->window();
+        lastOfKind = controller;
+    }
+    if (!cascadeFrom && lastOfKind)
+        cascadeFrom = lastOfKind->window();
+
+    auto *controller = new MainWindowController(this, cascadeFrom, folderURL);
+    m_windowControllers.append(controller);
+    controller->showWindow();
+    updateMenuStates();
+    return controller;
+}
+
+void AppDelegate::openFileOrFolder(const QUrl &url)
+{
+    if (isDirectory(url)) {
+        openFolder(url);
+        return;
+    }
+    const QUrl normalized = normalizedFileURL(url);
+    for (MainWindowController *controller : std::as_const(m_windowControllers)) {
+        const std::optional<QUrl> &shown = controller->appState()->currentFileURL();
+        if (shown && normalizedFileURL(*shown) == normalized) {
+            controller->bringToFront();
+            return;
+        }
+    }
+    MainWindowController *target = targetController();
+    const std::optional<QString> text = readTextFile(url, target ? target->window() : nullptr);
+    if (!text)
+        return;
+    if (!target || !target->appState()->isUntitledAndEmpty())
+        target = openWindow();
+    target->appState()->loadDocument(*text, url);
+    target->bringToFront();
+}
+
+void AppDelegate::openFolder(const QUrl &url)
+{
+    const QString path = normalizedFileURL(url).toLocalFile();
+    for (MainWindowController *controller : std::as_const(m_windowControllers)) {
+        if (controller->isFolderWindow() && normalizedFileURL(controller->folder()->rootURL()).toLocalFile() == path) {
+            controller->bringToFront();
+            return;
+        }
+    }
+    QPointer<MainWindowController> replaced = targetController();
+    if (replaced && (replaced->isFolderWindow() || !replaced->appState()->isUntitledAndEmpty()))
+        replaced = nullptr;
+    openWindow(url)->bringToFront();
+    if (replaced)
+        replaced->closeWithoutAsking();
+}
+
+void AppDelegate::openFromSidebar(const QUrl &url, MainWindowController *controller)
+{
+    if (!controller)
+        return;
+    for (MainWindowController *other : std::as_const(m_windowControllers)) {
+        if (other != controller && other->appState()->isShowingFile(url)) {
+            other->bringToFront();
+            return;
+        }
+    }
+    AppState *state = controller->appState();
+    if (state->isShowingFile(url) || !state->confirmSaveChanges(controller->window()))
+        return;
+    if (const std::optional<QString> text = readTextFile(url, controller->window()))
+        state->loadDocument(*text, url);
+}
+
+MainWindowController *AppDelegate::targetController() const
+{
+    // Qt knows one active window; it stands for both the key and the main window.
+    for (MainWindowController *controller : m_windowControllers)
+        if (controller->window()->isActiveWindow())
+            return controller;
+    return m_windowControllers.isEmpty() ? nullptr : m_windowControllers.last();
+}
+
+AppState *AppDelegate::targetAppState()
+{
+    MainWindowController *controller = targetController();
+    if (!controller)
+        controller = openWindow();
+    controller->bringToFront();
+    return controller->appState();
+}
+
+void AppDelegate::updateMenuStates()
+{
+    const MainWindowController *target = targetController();
+    if (markdownPreviewItem)
+        markdownPreviewItem->setChecked(target && target->appState()->isPreviewMode());
+    if (lineNumbersItem)
+        lineNumbersItem->setChecked(target && target->appState()->showLineNumbers());
+    if (sidebarItem)
+        sidebarItem->setChecked(target && target->folder() && target->folder()->showSidebar());
+    if (m_mainMenu)
+        m_mainMenu->validate();
+}
+
+void AppDelegate::controllerWillClose(MainWindowController *controller)
+{
+    m_windowControllers.removeAll(controller);
+    // The window is still inside its close event: release it afterwards.
+    controller->deleteLater();
+    updateMenuStates();
+}
+
+void AppDelegate::installMenuBar(QMainWindow *window)
+{
+    if (m_mainMenu)
+        m_mainMenu->install(window->menuBar());
+}
+
+} // namespace ruvo

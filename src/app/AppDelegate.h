@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class QAction;
+class QMainWindow;
+
+namespace ruvo {
+
+class AppState;
+class MainMenu;
+class MainWindowController;
+
+// Receives the application's events and owns the list of open windows;
+// every path that opens a file or a folder goes through its routing.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    static AppDelegate *instance();
+
+    const QList<MainWindowController *> &windowControllers() const { return m_windowControllers; }
+
+    // Application events.
+    void applicationDidFinishLaunching(const QList<QUrl> &openedAtLaunch = {});
+    void openURLs(const QList<QUrl> &urls);
+    void applicationDidBecomeActive();
+    void handleReopen(bool hasVisibleWindows);
+    // Asks about every dirty window in order; false when the user cancelled.
+    bool applicationShouldTerminate();
+
+    // Routing.
+    MainWindowController *openWindow(const std::optional<QUrl> &folderURL = std::nullopt);
+    void openFileOrFolder(const QUrl &url);
+    void openFolder(const QUrl &url);
+    void openFromSidebar(const QUrl &url, MainWindowController *controller);
+    MainWindowController *targetController() const;
+    AppState *targetAppState();
+    void updateMenuStates();
+
+    // Called by a controller whose window is closing.
+    void controllerWillClose(MainWindowController *controller);
+    // Gives a new window the application's menus.
+    void installMenuBar(QMainWindow *window);
+
+    QAction *markdownPreviewItem = nullptr;
+    QAction *lineNumbersItem = nullptr;
+    QAction *sidebarItem = nullptr;
+
+    MainMenu *mainMenu() const { return m_mainMenu; }
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QList<MainWindowController *> m_windowControllers;
+    MainMenu *m_mainMenu = nullptr;
+};
+
+} // namespace ruvo

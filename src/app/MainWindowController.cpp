@@ -1,0 +1,190 @@
+#include "app/MainWindowController.h"
+
+#include "app/AppDelegate.h"
+#include "document/AppState.h"
+#include "platform/FileURL.h"
+#include "sidebar/FolderState.h"
+#include "views/ContentView.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+namespace ruvo {
+
+void RuvoWindow::closeEvent(QCloseEvent *event)
+{
+    emit shouldClose(event);
+}
+
+void RuvoWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit becameKey();
+}
+
+void RuvoWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    emit frameChanged();
+}
+
+void RuvoWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    emit frameChanged();
+}
+
+MainWindowController::MainWindowController(AppDelegate *delegate, QWidget *cascadeFrom,
+                                           const std::optional<QUrl> &folderURL)
+    : m_delegate(delegate)
+    , m_appState(std::make_unique<AppState>())
+{
+    if (folderURL)
+        m_folder = std::make_unique<FolderState>(*folderURL);
+    m_appState->defaultSaveDirectory = folderURL;
+
+    m_window = std::make_unique<RuvoWindow>();
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setWindowTitle(m_appState->windowTitle() + QStringLiteral("[*]"));
+    placeWindow(cascadeFrom);
+
+    QPointer<MainWindowController> self(this);
+    m_contentView = new ContentView(m_appState.get(), m_folder.get(), [self](const QUrl &url) {
+        if (self && self->m_delegate)
+            self->m_delegate->openFromSidebar(url, self);
+    });
+    m_window->setCentralWidget(m_contentView);
+    if (m_delegate)
+        m_delegate->installMenuBar(m_window.get());
+
+    connect(m_window.get(), &RuvoWindow::shouldClose, this, &MainWindowController::windowShouldClose);
+    connect(m_window.get(), &RuvoWindow::becameKey, this, [this] {
+        if (m_delegate)
+            m_delegate->updateMenuStates();
+    });
+    connect(m_window.get(), &RuvoWindow::frameChanged, this, &MainWindowController::saveFrame);
+    subscribe();
+}
+
+MainWindowController::~MainWindowController() = default;
+
+void MainWindowController::placeWindow(QWidget *cascadeFrom)
+{
+    const QSize size = m_folder ? folderWindowSize : documentWindowSize;
+    QPoint centre(0, 0);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        centre = screen->availableGeometry().center();
+    m_window->setGeometry(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
+
+    if (cascadeFrom) {
+        m_window->move(cascadeFrom->pos() + QPoint(cascadeOffset, cascadeOffset));
+        return;
+    }
+    // Only the first window of a kind remembers its frame between runs.
+    m_autosaveName = autosaveName(m_folder != nullptr);
+    const QByteArray saved = QSettings().value(m_autosaveName).toByteArray();
+    if (!saved.isEmpty())
+        m_window->restoreGeometry(saved);
+}
+
+QString MainWindowController::autosaveName(bool folderWindow)
+{
+    return folderWindow ? QStringLiteral("RuvoFolderWindow") : QStringLiteral("RuvoMainWindow");
+}
+
+void MainWindowController::saveFrame()
+{
+    if (!m_autosaveName.isEmpty() && m_window->isVisible())
+        QSettings().setValue(m_autosaveName, m_window->saveGeometry());
+}
+
+void MainWindowController::subscribe()
+{
+    AppState *state = m_appState.get();
+    // Handlers run on a later turn of the event loop, when the new values are in place.
+    connect(state, &AppState::windowTitleChanged, this, &MainWindowController::updateTitle, Qt::QueuedConnection);
+    connect(state, &AppState::currentFileURLChanged, this, &MainWindowController::updateTitle, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &MainWindowController::updateTitle);
+
+    if (m_folder) {
+        // Delivered inside the save, so the tree shows the file at once.
+        connect(state, &AppState::didSave, this, [this](const QUrl &url) {
+            if (m_folder->contains(url))
+                emit m_folder->changed();
+        });
+        connect(m_folder.get(), &FolderState::showSidebarChanged, this, [this] {
+            if (m_delegate)
+                m_delegate->updateMenuStates();
+        }, Qt::QueuedConnection);
+    }
+    connect(state, &AppState::dirtyChanged, m_window.get(), &QWidget::setWindowModified, Qt::QueuedConnection);
+    const auto updateMenus = [this] {
+        if (m_delegate)
+            m_delegate->updateMenuStates();
+    };
+    connect(state, &AppState::previewModeChanged, this, updateMenus, Qt::QueuedConnection);
+    connect(state, &AppState::showLineNumbersChanged, this, updateMenus, Qt::QueuedConnection);
+}
+
+void MainWindowController::updateTitle()
+{
+    // "[*]" is where Qt shows the edited mark.
+    m_window->setWindowTitle(
+        composeWindowTitle(m_appState->windowTitle(), m_appState->currentFileURL(), m_folder.get())
+        + QStringLiteral("[*]"));
+}
+
+QString MainWindowController::composeWindowTitle(const QString &title, const std::optional<QUrl> &fileURL,
+                                                 const FolderState *folder)
+{
+    if (!folder)
+        return title;
+    const QString folderName = lastPathComponent(folder->rootURL());
+    if (!fileURL)
+        return folderName;
+    return title + QStringLiteral(" — ") + folderName;
+}
+
+void MainWindowController::showWindow()
+{
+    m_window->show();
+}
+
+void MainWindowController::bringToFront()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MainWindowController::closeWithoutAsking()
+{
+    m_closingWithoutAsking = true;
+    m_window->close();
+}
+
+void MainWindowController::windowShouldClose(QCloseEvent *event)
+{
+    if (m_closed)
+        return;
+    if (!m_closingWithoutAsking && !m_appState->confirmSaveChanges(m_window.get())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    windowWillClose();
+}
+
+void MainWindowController::windowWillClose()
+{
+    m_closed = true;
+    saveFrame();
+    if (m_delegate)
+        m_delegate->controllerWillClose(this);
+}
+
+} // namespace ruvo

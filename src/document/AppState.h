@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/FileStamp.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+namespace ruvo {
+
+// The document shown in one window. Every property setter notifies its
+// subscribers on every assignment, equal values included, and announces the
+// change through changed() so that views recompose.
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppState(QObject *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    const std::optional<QUrl> &currentFileURL() const { return m_currentFileURL; }
+    void setCurrentFileURL(const std::optional<QUrl> &url);
+    bool isPreviewMode() const { return m_isPreviewMode; }
+    void setPreviewMode(bool on);
+    bool showLineNumbers() const { return m_showLineNumbers; }
+    void setShowLineNumbers(bool on);
+    bool showSearchBar() const { return m_showSearchBar; }
+    void setShowSearchBar(bool on);
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    int currentMatchIndex() const { return m_currentMatchIndex; }
+    void setCurrentMatchIndex(int index);
+    bool showAbout() const { return m_showAbout; }
+    void setShowAbout(bool on);
+    const QString &windowTitle() const { return m_windowTitle; }
+    void setWindowTitle(const QString &title);
+    bool isDirty() const { return m_isDirty; }
+    bool isPrefetchingImages() const { return m_isPrefetchingImages; }
+    void setPrefetchingImages(bool on);
+    int prefetchCompleted() const { return m_prefetchCompleted; }
+    void setPrefetchCompleted(int count);
+    int prefetchTotal() const { return m_prefetchTotal; }
+    void setPrefetchTotal(int count);
+
+    // Plain fields: they notify nobody.
+    bool prefetchCancelled = false;
+    QString savedText;
+    std::optional<FileStamp> diskStamp;
+    std::optional<QUrl> defaultSaveDirectory;
+
+    void updateDirty();
+    bool isUntitledAndEmpty() const;
+    bool isShowingFile(const QUrl &url) const;
+    std::optional<QUrl> documentDirectory() const;
+    QString exportBaseName() const;
+
+    // Opening, saving and external changes; `window` is where alerts and
+    // panels attach.
+    void loadDocument(const QString &text, const QUrl &url);
+    bool saveToURL(const QUrl &url, QWidget *window = nullptr);
+    void saveAs(QWidget *window = nullptr);
+    bool confirmSaveChanges(QWidget *window = nullptr);
+    void checkForExternalChange(QWidget *window = nullptr);
+
+    // Told of every successful save of any document, before didSave; the
+    // configuration store reloads when one of its own files was written.
+    using SaveObserver = void (*)(const QUrl &url);
+    static void setSaveObserver(SaveObserver observer) { s_saveObserver = observer; }
+
+signals:
+    void changed();
+    void textChanged(const QString &text);
+    void currentFileURLChanged(const std::optional<QUrl> &url);
+    void previewModeChanged(bool on);
+    void showLineNumbersChanged(bool on);
+    void showSearchBarChanged(bool on);
+    void searchTextChanged(const QString &text);
+    void currentMatchIndexChanged(int index);
+    void showAboutChanged(bool on);
+    void windowTitleChanged(const QString &title);
+    void dirtyChanged(bool dirty);
+    void prefetchingImagesChanged(bool on);
+    void prefetchCompletedChanged(int count);
+    void prefetchTotalChanged(int count);
+    // Sent after every successful save.
+    void didSave(const QUrl &url);
+
+private:
+    template <typename T, typename Signal>
+    void assign(T &member, const T &value, Signal signal);
+    void setDirty(bool dirty);
+
+    QString m_text;
+    std::optional<QUrl> m_currentFileURL;
+    bool m_isPreviewMode = false;
+    bool m_showLineNumbers = false;
+    bool m_showSearchBar = false;
+    QString m_searchText;
+    int m_currentMatchIndex = 0;
+    bool m_showAbout = false;
+    QString m_windowTitle = QStringLiteral("untitled");
+    bool m_isDirty = false;
+    bool m_isPrefetchingImages = false;
+    int m_prefetchCompleted = 0;
+    int m_prefetchTotal = 0;
+
+    static inline SaveObserver s_saveObserver = nullptr;
+};
+
+// The whole file decoded as UTF-8, or nothing after the "Could not open" alert.
+std::optional<QString> readTextFile(const QUrl &url, QWidget *window = nullptr);
+
+} // namespace ruvo

@@ -1,0 +1,123 @@
+// Opening, saving and noticing external changes: AppState's side of the disk.
+#include "document/AppState.h"
+
+#include "platform/Dialogs.h"
+#include "platform/FileURL.h"
+#include "platform/TextFile.h"
+
+#include <QWidget>
+
+namespace ruvo {
+
+std::optional<QString> readTextFile(const QUrl &url, QWidget *window)
+{
+    TextReadResult result = readUtf8File(url);
+    if (!result.ok) {
+        showAlert(QStringLiteral("Could not open “%1”.").arg(lastPathComponent(url)),
+                  QStringLiteral("ruvo reads UTF-8 text files. %1").arg(result.error), window);
+        return std::nullopt;
+    }
+    return std::move(result.text);
+}
+
+void AppState::loadDocument(const QString &text, const QUrl &url)
+{
+    setText(text);
+    savedText = text;
+    setCurrentFileURL(url);
+    setWindowTitle(lastPathComponent(url));
+    diskStamp = FileStamp::of(url);
+    updateDirty();
+}
+
+bool AppState::saveToURL(const QUrl &url, QWidget *window)
+{
+    const QString failure = writeUtf8FileAtomically(url, m_text);
+    if (!failure.isEmpty()) {
+        showAlert(QStringLiteral("Could not save “%1”.").arg(lastPathComponent(url)), failure, window);
+        return false;
+    }
+    savedText = m_text;
+    setCurrentFileURL(url);
+    setWindowTitle(lastPathComponent(url));
+    diskStamp = FileStamp::of(url);
+    updateDirty();
+    if (s_saveObserver)
+        s_saveObserver(url);
+    emit didSave(url);
+    return true;
+}
+
+void AppState::saveAs(QWidget *window)
+{
+    SavePanel panel;
+    panel.nameFieldValue = QStringLiteral("untitled");
+    panel.directory = defaultSaveDirectory;
+    panel.canCreateDirectories = true;
+    if (const std::optional<QUrl> url = Dialogs::current().runSavePanel(panel, window))
+        saveToURL(*url, window);
+}
+
+bool AppState::confirmSaveChanges(QWidget *window)
+{
+    if (!m_isDirty)
+        return true;
+    const Alert alert{
+        QStringLiteral("Do you want to save the changes you made to “%1”?").arg(m_windowTitle),
+        QStringLiteral("Your changes will be lost if you don’t save them."),
+        {QStringLiteral("Save"), QStringLiteral("Don’t Save"), QStringLiteral("Cancel")},
+    };
+    switch (Dialogs::current().runAlert(alert, window)) {
+    case 0:
+        if (!m_currentFileURL) {
+            saveAs(window);
+            return !m_isDirty;
+        }
+        return saveToURL(*m_currentFileURL, window);
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AppState::checkForExternalChange(QWidget *window)
+{
+    if (!m_currentFileURL)
+        return;
+    const QUrl url = *m_currentFileURL;
+    const std::optional<FileStamp> stamp = FileStamp::of(url);
+    if (!stamp || stamp == diskStamp)
+        return;
+    // This version of the file counts as noticed, whatever follows.
+    diskStamp = stamp;
+
+    const TextReadResult disk = readUtf8File(url);
+    if (!disk.ok || disk.text == savedText)
+        return;
+    if (disk.text == m_text) {
+        savedText = disk.text;
+        updateDirty();
+        return;
+    }
+    if (m_isDirty) {
+        if (window) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+        const Alert alert{
+            QStringLiteral("“%1” was changed by another app.").arg(lastPathComponent(url)),
+            QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your changes, "
+                           "saving overwrites the other app’s version."),
+            {QStringLiteral("Reload"), QStringLiteral("Keep My Changes")},
+        };
+        if (Dialogs::current().runAlert(alert, window) != 0)
+            return;
+    }
+    savedText = disk.text;
+    setText(disk.text);
+    updateDirty();
+}
+
+} // namespace ruvo

@@ -1,0 +1,396 @@
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "app/MainWindowController.h"
+#include "document/AppState.h"
+#include "platform/SingleInstance.h"
+#include "sidebar/FolderState.h"
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+
+using namespace ruvo;
+using ruvo::test::ScopedScriptedDialogs;
+using ruvo::test::writeFile;
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void launchWithoutFilesOpensOneEmptyWindow();
+    void launchWithTwoFilesOpensTwoWindows();
+    void openingAShownFileBringsItForward_data();
+    void openingAShownFileBringsItForward();
+    void emptyUntitledWindowIsReused();
+    void unreadableFileOpensNothing();
+    void folderReplacesEmptyWindow();
+    void folderKeepsWindowWithText();
+    void sameFolderTwiceBringsItForward();
+    void fileOpensInsideEmptyFolderWindow();
+    void sidebarFileShownElsewhereBringsThatWindow();
+    void quitStopsAtFirstCancel();
+    void closeAsksAndCancelKeepsWindow();
+    void closingEveryWindowKeepsRunningAndReopenOpensOne();
+    void composeWindowTitle_data();
+    void composeWindowTitle();
+    void windowTitleAndEditedMarkFollowDocument();
+    void windowsCascadeFromKeyWindowOfSameKind();
+    void firstWindowIsCentredAndRemembered();
+    void secondInstanceHandsOverPaths();
+    void staleSocketDoesNotStopStart();
+
+private:
+    AppDelegate *launch(const QList<QUrl> &urls = {});
+    QUrl file(const QString &name, const QByteArray &bytes = "text\n");
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+void AppTest::initTestCase()
+{
+    // Keeps remembered window frames out of the real settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
+    QApplication::setApplicationName(QStringLiteral("ruvo-tests"));
+}
+
+void AppTest::init()
+{
+    QSettings().clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void AppTest::cleanup()
+{
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_dir.reset();
+}
+
+AppDelegate *AppTest::launch(const QList<QUrl> &urls)
+{
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->applicationDidFinishLaunching(urls);
+    return m_delegate.get();
+}
+
+QUrl AppTest::file(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(name);
+    writeFile(path, bytes);
+    return QUrl::fromLocalFile(path);
+}
+
+void AppTest::launchWithoutFilesOpensOneEmptyWindow()
+{
+    AppDelegate *app = launch();
+    QCOMPARE(app->windowControllers().size(), 1);
+    MainWindowController *controller = app->windowControllers().first();
+    QVERIFY(controller->appState()->isUntitledAndEmpty());
+    QVERIFY(!controller->isFolderWindow());
+    QVERIFY(controller->window()->isVisible());
+}
+
+void AppTest::launchWithTwoFilesOpensTwoWindows()
+{
+    AppDelegate *app = launch({file("a.txt", "alpha"), file("b.txt", "beta")});
+    QCOMPARE(app->windowControllers().size(), 2);
+    QCOMPARE(app->windowControllers()[0]->appState()->text(), QStringLiteral("alpha"));
+    QCOMPARE(app->windowControllers()[1]->appState()->text(), QStringLiteral("beta"));
+    QTRY_COMPARE(app->windowControllers()[0]->window()->windowTitle(), QStringLiteral("a.txt[*]"));
+}
+
+void AppTest::openingAShownFileBringsItForward_data()
+{
+    QTest::addColumn<QString>("alias"); // how the file is named the second time
+    QTest::newRow("same path") << "dir/notes.txt";
+    QTest::newRow("through a parent step") << "dir/../dir/./notes.txt";
+    QTest::newRow("through a symbolic link") << "link.txt";
+    QTest::newRow("through a linked folder") << "linkdir/notes.txt";
+}
+
+void AppTest::openingAShownFileBringsItForward()
+{
+    QFETCH(QString, alias);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("dir")));
+    const QUrl notes = file("dir/notes.txt");
+    QVERIFY(QFile::link(notes.toLocalFile(), m_dir->filePath(QStringLiteral("link.txt"))));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("dir")), m_dir->filePath(QStringLiteral("linkdir"))));
+
+    AppDelegate *app = launch({notes});
+    app->openWindow(); // another window is in front now
+    QCOMPARE(app->windowControllers().size(), 2);
+
+    app->openFileOrFolder(QUrl::fromLocalFile(m_dir->filePath(alias)));
+    QCOMPARE(app->windowControllers().size(), 2);
+    QTRY_VERIFY(app->windowControllers().first()->window()->isActiveWindow());
+}
+
+void AppTest::emptyUntitledWindowIsReused()
+{
+    AppDelegate *app = launch();
+    MainWindowController *empty = app->windowControllers().first();
+    app->openFileOrFolder(file("a.txt", "alpha"));
+    QCOMPARE(app->windowControllers().size(), 1);
+    QCOMPARE(empty->appState()->text(), QStringLiteral("alpha"));
+
+    // A window with text is not reused.
+    app->openFileOrFolder(file("b.txt", "beta"));
+    QCOMPARE(app->windowControllers().size(), 2);
+}
+
+void AppTest::unreadableFileOpensNothing()
+{
+    AppDelegate *app = launch();
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("OK"));
+    app->openFileOrFolder(file("bad.txt", "\xff\xfe"));
+    QCOMPARE(dialogs->alerts().size(), 1);
+    QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not open “bad.txt”."));
+    QCOMPARE(app->windowControllers().size(), 1);
+    QVERIFY(app->windowControllers().first()->appState()->isUntitledAndEmpty());
+}
+
+void AppTest::folderReplacesEmptyWindow()
+{
+    AppDelegate *app = launch();
+    QPointer<MainWindowController> empty = app->windowControllers().first();
+    QTRY_VERIFY(empty->window()->isActiveWindow());
+    app->openFileOrFolder(QUrl::fromLocalFile(m_dir->path()));
+    QCOMPARE(app->windowControllers().size(), 1);
+    QVERIFY(app->windowControllers().first()->isFolderWindow());
+    QTRY_VERIFY(!empty);
+}
+
+void AppTest::folderKeepsWindowWithText()
+{
+    AppDelegate *app = launch();
+    app->windowControllers().first()->appState()->setText(QStringLiteral("draft"));
+    app->openFolder(QUrl::fromLocalFile(m_dir->path()));
+    QCOMPARE(app->windowControllers().size(), 2);
+}
+
+void AppTest::sameFolderTwiceBringsItForward()
+{
+    AppDelegate *app = launch();
+    app->openFolder(QUrl::fromLocalFile(m_dir->path()));
+    app->openWindow();
+    app->openFolder(QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/.")));
+    int folders = 0;
+    for (MainWindowController *controller : app->windowControllers())
+        folders += controller->isFolderWindow();
+    QCOMPARE(folders, 1);
+}
+
+void AppTest::fileOpensInsideEmptyFolderWindow()
+{
+    AppDelegate *app = launch();
+    app->openFolder(QUrl::fromLocalFile(m_dir->path()));
+    MainWindowController *folder = app->windowControllers().last();
+    QTRY_VERIFY(folder->window()->isActiveWindow());
+    app->openFileOrFolder(file("inside.txt", "in"));
+    QCOMPARE(app->windowControllers().size(), 1);
+    QCOMPARE(folder->appState()->text(), QStringLiteral("in"));
+    QTRY_COMPARE(folder->window()->windowTitle(),
+                 QStringLiteral("inside.txt — %1[*]").arg(QFileInfo(m_dir->path()).fileName()));
+}
+
+void AppTest::sidebarFileShownElsewhereBringsThatWindow()
+{
+    const QUrl shown = file("shown.txt", "shown");
+    AppDelegate *app = launch({shown});
+    MainWindowController *other = app->windowControllers().first();
+    MainWindowController *folder = app->openWindow(QUrl::fromLocalFile(m_dir->path()));
+    folder->appState()->setText(QStringLiteral("unsaved"));
+
+    app->openFromSidebar(shown, folder);
+    QCOMPARE(folder->appState()->text(), QStringLiteral("unsaved"));
+    QTRY_VERIFY(other->window()->isActiveWindow());
+
+    // A file nobody shows replaces the folder window's document after the question.
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("Don’t Save"));
+    app->openFromSidebar(file("fresh.txt", "fresh"), folder);
+    QCOMPARE(folder->appState()->text(), QStringLiteral("fresh"));
+    QCOMPARE(dialogs->alerts().size(), 1);
+}
+
+void AppTest::quitStopsAtFirstCancel()
+{
+    AppDelegate *app = launch();
+    app->openWindow()->appState()->setText(QStringLiteral("second"));
+    app->openWindow()->appState()->setText(QStringLiteral("third"));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("Cancel"));
+    QVERIFY(!app->applicationShouldTerminate());
+    QCOMPARE(dialogs->alerts().size(), 1); // the third window was never asked
+    QCOMPARE(app->windowControllers().size(), 3);
+
+    dialogs->clear();
+    dialogs->answerAlert(QStringLiteral("Don’t Save"));
+    dialogs->answerAlert(QStringLiteral("Don’t Save"));
+    QVERIFY(app->applicationShouldTerminate());
+    QCOMPARE(dialogs->alerts().size(), 2);
+}
+
+void AppTest::closeAsksAndCancelKeepsWindow()
+{
+    AppDelegate *app = launch();
+    MainWindowController *controller = app->windowControllers().first();
+    controller->appState()->setText(QStringLiteral("dirty"));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("Cancel"));
+    QVERIFY(!controller->window()->close());
+    QCOMPARE(app->windowControllers().size(), 1);
+
+    dialogs->answerAlert(QStringLiteral("Don’t Save"));
+    QVERIFY(controller->window()->close());
+    QCOMPARE(app->windowControllers().size(), 0);
+}
+
+void AppTest::closingEveryWindowKeepsRunningAndReopenOpensOne()
+{
+    AppDelegate *app = launch();
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    app->windowControllers().first()->window()->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(app->windowControllers().size(), 0);
+    QCOMPARE(quitting.count(), 0);
+
+    app->handleReopen(false);
+    QCOMPARE(app->windowControllers().size(), 1);
+    app->handleReopen(true);
+    QCOMPARE(app->windowControllers().size(), 1);
+}
+
+void AppTest::composeWindowTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("untitled document") << "untitled" << "" << "" << "untitled";
+    QTest::newRow("document with file") << "notes.md" << "/tmp/notes.md" << "" << "notes.md";
+    QTest::newRow("folder without file") << "untitled" << "" << "/home/me/project" << "project";
+    QTest::newRow("folder with file") << "notes.md" << "/home/me/project/notes.md" << "/home/me/project"
+                                      << "notes.md — project";
+}
+
+void AppTest::composeWindowTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    std::unique_ptr<FolderState> state;
+    if (!folder.isEmpty())
+        state = std::make_unique<FolderState>(QUrl::fromLocalFile(folder));
+    const std::optional<QUrl> url = file.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(file));
+    QCOMPARE(MainWindowController::composeWindowTitle(title, url, state.get()), expected);
+}
+
+void AppTest::windowTitleAndEditedMarkFollowDocument()
+{
+    AppDelegate *app = launch({file("a.txt", "alpha")});
+    MainWindowController *controller = app->windowControllers().first();
+    QTRY_COMPARE(controller->window()->windowTitle(), QStringLiteral("a.txt[*]"));
+    controller->appState()->setText(QStringLiteral("alphax"));
+    QTRY_VERIFY(controller->window()->isWindowModified());
+    controller->appState()->setText(QStringLiteral("alpha"));
+    QTRY_VERIFY(!controller->window()->isWindowModified());
+}
+
+void AppTest::windowsCascadeFromKeyWindowOfSameKind()
+{
+    AppDelegate *app = launch();
+    MainWindowController *first = app->windowControllers().first();
+    first->bringToFront();
+    QTRY_VERIFY(first->window()->isActiveWindow());
+    MainWindowController *second = app->openWindow();
+    QCOMPARE(second->window()->pos(), first->window()->pos() + QPoint(24, 24));
+
+    // From the most recently opened of its kind when the key window is of the other kind.
+    MainWindowController *folderA = app->openWindow(QUrl::fromLocalFile(m_dir->path()));
+    QCOMPARE(folderA->window()->size(), QSize(960, 600));
+    first->bringToFront();
+    QTRY_VERIFY(first->window()->isActiveWindow());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+    MainWindowController *folderB = app->openWindow(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("sub"))));
+    QCOMPARE(folderB->window()->pos(), folderA->window()->pos() + QPoint(24, 24));
+    MainWindowController *third = app->openWindow();
+    QCOMPARE(third->window()->pos(), first->window()->pos() + QPoint(24, 24));
+}
+
+void AppTest::firstWindowIsCentredAndRemembered()
+{
+    AppDelegate *app = launch();
+    QWidget *window = app->windowControllers().first()->window();
+    QCOMPARE(window->size(), QSize(720, 480));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(window->geometry().center().y() - screen.center().y()) <= 1);
+
+    window->setGeometry(QRect(QPoint(40, 50), QSize(800, 500)));
+    window->close();
+    m_delegate.reset();
+
+    // The next run restores the remembered frame.
+    app = launch();
+    QCOMPARE(app->windowControllers().first()->window()->geometry(), QRect(QPoint(40, 50), QSize(800, 500)));
+    // A cascaded window remembers nothing.
+    app->openWindow()->window()->setGeometry(QRect(QPoint(300, 300), QSize(700, 400)));
+    QCOMPARE(QSettings().value(QStringLiteral("RuvoMainWindow")).toByteArray(),
+             app->windowControllers().first()->window()->saveGeometry());
+}
+
+void AppTest::secondInstanceHandsOverPaths()
+{
+    const QString name = QStringLiteral("ruvo-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(name);
+    QVERIFY(running.listen());
+    QSignalSpy received(&running, &SingleInstance::pathsReceived);
+    QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+
+    bool handed = false;
+    std::thread second([&] {
+        SingleInstance other(name);
+        handed = other.handOver({QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/ü.txt")});
+    });
+    QTRY_COMPARE(received.count(), 1);
+    second.join();
+    QVERIFY(handed);
+    QCOMPARE(received[0][0].toStringList(), (QStringList{"/tmp/a b.txt", "/tmp/ü.txt"}));
+
+    std::thread third([&] { SingleInstance(name).handOver({}); });
+    QTRY_COMPARE(reopened.count(), 1);
+    third.join();
+}
+
+void AppTest::staleSocketDoesNotStopStart()
+{
+    const QString name = QStringLiteral("ruvo-stale-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance instance(name);
+    // What a crashed instance leaves behind: the socket file with nobody listening.
+    QVERIFY(writeFile(instance.serverPath(), QByteArray()));
+    QVERIFY(!instance.handOver({QStringLiteral("/tmp/x")}, 500));
+    QVERIFY(instance.listen());
+}
+
+QTEST_MAIN(AppTest)
+#include "tst_app.moc"

@@ -1,0 +1,374 @@
+#include "document/AppState.h"
+#include "platform/FileStamp.h"
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ruvo;
+using ruvo::test::readFile;
+using ruvo::test::ScopedScriptedDialogs;
+using ruvo::test::writeFile;
+
+namespace {
+
+// Gives a file a distinct modification time, so a rewrite within the same
+// clock tick still counts as a change.
+void setModified(const QString &path, int secondsFromNow)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsFromNow), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newDocumentIsUntitledAndClean();
+    void dirtyFlagFollowsText();
+    void searchTextResetsIndexOnlyWhenChanged();
+    void derivedNames_data();
+    void derivedNames();
+    void unreadableFilesAreRefused_data();
+    void unreadableFilesAreRefused();
+    void roundTripIsByteExact_data();
+    void roundTripIsByteExact();
+    void failedSaveKeepsOldFileAndDirtyDocument();
+    void confirmSaveChanges_data();
+    void confirmSaveChanges();
+    void externalChange_data();
+    void externalChange();
+    void keepMyChangesAsksOncePerVersion();
+};
+
+void DocumentTest::newDocumentIsUntitledAndClean()
+{
+    AppState state;
+    QVERIFY(state.text().isEmpty());
+    QVERIFY(!state.currentFileURL());
+    QVERIFY(!state.isDirty());
+    QCOMPARE(state.windowTitle(), QStringLiteral("untitled"));
+    QVERIFY(!state.isPreviewMode() && !state.showLineNumbers() && !state.showSearchBar() && !state.showAbout());
+    QVERIFY(!state.isPrefetchingImages() && !state.prefetchCancelled);
+    QCOMPARE(state.prefetchCompleted(), 0);
+    QCOMPARE(state.prefetchTotal(), 0);
+    QCOMPARE(state.currentMatchIndex(), 0);
+    QVERIFY(state.isUntitledAndEmpty());
+    QVERIFY(!state.diskStamp && !state.defaultSaveDirectory);
+}
+
+void DocumentTest::dirtyFlagFollowsText()
+{
+    AppState state;
+    QSignalSpy textSpy(&state, &AppState::textChanged);
+    QSignalSpy dirtySpy(&state, &AppState::dirtyChanged);
+
+    state.setText(QStringLiteral("a"));
+    QVERIFY(state.isDirty());
+    state.setText(QString());
+    QVERIFY(!state.isDirty());
+    QCOMPARE(dirtySpy.count(), 2);
+
+    // The same value still notifies its own subscribers, but the dirty flag is not reassigned.
+    state.setText(QString());
+    QCOMPARE(textSpy.count(), 3);
+    QCOMPARE(dirtySpy.count(), 2);
+    QVERIFY(state.isUntitledAndEmpty());
+}
+
+void DocumentTest::searchTextResetsIndexOnlyWhenChanged()
+{
+    AppState state;
+    state.setSearchText(QStringLiteral("abc"));
+    state.setCurrentMatchIndex(2);
+    state.setSearchText(QStringLiteral("abc"));
+    QCOMPARE(state.currentMatchIndex(), 2);
+    state.setText(QStringLiteral("abc abc abc"));
+    QCOMPARE(state.currentMatchIndex(), 2);
+    state.setSearchText(QStringLiteral("abd"));
+    QCOMPARE(state.currentMatchIndex(), 0);
+}
+
+void DocumentTest::derivedNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("untitled") << QString() << "untitled" << QString();
+    QTest::newRow("one extension") << "/tmp/notes.md" << "notes" << "/tmp";
+    QTest::newRow("only the last extension goes") << "/tmp/archive.tar.gz" << "archive.tar" << "/tmp";
+    QTest::newRow("no extension") << "/tmp/a/Makefile" << "Makefile" << "/tmp/a";
+    QTest::newRow("dot file") << "/tmp/a/.bashrc" << ".bashrc" << "/tmp/a";
+}
+
+void DocumentTest::derivedNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, baseName);
+    QFETCH(QString, directory);
+    AppState state;
+    if (!path.isEmpty())
+        state.loadDocument(QStringLiteral("x"), QUrl::fromLocalFile(path));
+    QCOMPARE(state.exportBaseName(), baseName);
+    QCOMPARE(state.documentDirectory().has_value(), !directory.isEmpty());
+    if (!directory.isEmpty())
+        QCOMPARE(state.documentDirectory()->toLocalFile(), directory);
+}
+
+void DocumentTest::unreadableFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<bool>("asFolder");
+    QTest::newRow("invalid UTF-8") << QByteArray("ok \xff\xfe not utf-8") << false;
+    QTest::newRow("truncated sequence") << QByteArray("caf\xc3") << false;
+    QTest::newRow("overlong encoding") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("folder") << QByteArray() << true;
+}
+
+void DocumentTest::unreadableFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asFolder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.txt"));
+    if (asFolder)
+        QVERIFY(QDir().mkpath(path));
+    else if (!bytes.isEmpty())
+        QVERIFY(writeFile(path, bytes));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("OK"));
+    QVERIFY(!readTextFile(QUrl::fromLocalFile(path)));
+    const QList<Alert> alerts = dialogs->alerts();
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts[0].message, QStringLiteral("Could not open “bad.txt”."));
+    QVERIFY2(alerts[0].informativeText.startsWith(QStringLiteral("ruvo reads UTF-8 text files. ")),
+             qPrintable(alerts[0].informativeText));
+    QVERIFY(alerts[0].informativeText.size() > 30); // a reason follows
+    QCOMPARE(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+}
+
+void DocumentTest::roundTripIsByteExact_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CRLF") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo");
+    QTest::newRow("no final newline") << QByteArray("last line");
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xef\xbb\xbfwith bom\n");
+    QTest::newRow("multi-byte") << QByteArray("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80 \xe4\xb8\xad\n");
+    QTest::newRow("NUL and U+2028") << QByteArray("a\0b\xe2\x80\xa8" "c", 7);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void DocumentTest::roundTripIsByteExact()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    QVERIFY(writeFile(path, bytes));
+
+    const std::optional<QString> text = readTextFile(QUrl::fromLocalFile(path));
+    QVERIFY(text);
+    AppState state;
+    state.loadDocument(*text, QUrl::fromLocalFile(path));
+    QVERIFY(!state.isDirty());
+    const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+    QVERIFY(state.saveToURL(QUrl::fromLocalFile(copy)));
+    QCOMPARE(readFile(copy), bytes);
+    QCOMPARE(state.windowTitle(), QStringLiteral("copy.txt"));
+}
+
+void DocumentTest::failedSaveKeepsOldFileAndDirtyDocument()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.txt"));
+    QVERIFY(writeFile(path, "old contents\n"));
+    AppState state;
+    state.loadDocument(QStringLiteral("old contents\n"), QUrl::fromLocalFile(path));
+    state.setText(QString(200000, QLatin1Char('x')));
+    QSignalSpy saved(&state, &AppState::didSave);
+
+    // A file size limit makes the write fail for every user, root included.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("OK"));
+    const bool ok = state.saveToURL(QUrl::fromLocalFile(path));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!ok);
+    QCOMPARE(dialogs->alerts().size(), 1);
+    QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not save “keep.txt”."));
+    QVERIFY(!dialogs->alerts()[0].informativeText.isEmpty());
+    QCOMPARE(readFile(path), QByteArray("old contents\n"));
+    QVERIFY(state.isDirty());
+    QCOMPARE(state.savedText, QStringLiteral("old contents\n"));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+}
+
+void DocumentTest::confirmSaveChanges_data()
+{
+    QTest::addColumn<bool>("titled");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<QString>("answer");      // empty: no alert expected
+    QTest::addColumn<bool>("panelConfirms");  // for an untitled Save
+    QTest::addColumn<bool>("proceed");
+    QTest::addColumn<bool>("dirtyAfter");
+    QTest::newRow("clean asks nothing") << true << false << "" << false << true << false;
+    QTest::newRow("Don’t Save") << true << true << "Don’t Save" << false << true << true;
+    QTest::newRow("Cancel") << true << true << "Cancel" << false << false << true;
+    QTest::newRow("Save titled") << true << true << "Save" << false << true << false;
+    QTest::newRow("Save untitled, panel cancelled") << false << true << "Save" << false << false << true;
+    QTest::newRow("Save untitled, panel confirmed") << false << true << "Save" << true << true << false;
+}
+
+void DocumentTest::confirmSaveChanges()
+{
+    QFETCH(bool, titled);
+    QFETCH(bool, dirty);
+    QFETCH(QString, answer);
+    QFETCH(bool, panelConfirms);
+    QFETCH(bool, proceed);
+    QFETCH(bool, dirtyAfter);
+
+    QTemporaryDir dir;
+    const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.txt")));
+    AppState state;
+    state.defaultSaveDirectory = QUrl::fromLocalFile(dir.path());
+    if (titled) {
+        QVERIFY(writeFile(file.toLocalFile(), "saved"));
+        state.loadDocument(QStringLiteral("saved"), file);
+    }
+    if (dirty)
+        state.setText(QStringLiteral("edited"));
+
+    ScopedScriptedDialogs dialogs;
+    if (!answer.isEmpty())
+        dialogs->answerAlert(answer);
+    if (!titled && answer == QStringLiteral("Save"))
+        dialogs->answerSavePanel(panelConfirms ? std::optional<QUrl>(file) : std::nullopt);
+
+    QCOMPARE(state.confirmSaveChanges(), proceed);
+    QCOMPARE(state.isDirty(), dirtyAfter);
+    QVERIFY(dialogs->allAnswersUsed());
+    if (!answer.isEmpty()) {
+        const Alert alert = dialogs->alerts().first();
+        QCOMPARE(alert.message, QStringLiteral("Do you want to save the changes you made to “%1”?")
+                                    .arg(titled ? QStringLiteral("doc.txt") : QStringLiteral("untitled")));
+        QCOMPARE(alert.informativeText, QStringLiteral("Your changes will be lost if you don’t save them."));
+        QCOMPARE(alert.buttons, (QStringList{"Save", "Don’t Save", "Cancel"}));
+    }
+    if (!titled && answer == QStringLiteral("Save")) {
+        const auto *panel = std::get_if<test::ScriptedDialogs::SaveCall>(&dialogs->calls().last());
+        QVERIFY(panel);
+        QCOMPARE(panel->panel.nameFieldValue, QStringLiteral("untitled"));
+        QCOMPARE(panel->panel.directory, state.defaultSaveDirectory);
+    }
+    if (answer == QStringLiteral("Save") && proceed)
+        QCOMPARE(readFile(file.toLocalFile()), QByteArray("edited"));
+}
+
+void DocumentTest::externalChange_data()
+{
+    QTest::addColumn<bool>("dirty");        // the user typed "mine" before the change
+    QTest::addColumn<QByteArray>("disk");   // what the other program writes; empty: delete the file
+    QTest::addColumn<QString>("answer");    // empty: no alert expected
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<bool>("dirtyAfter");
+    QTest::newRow("clean file reloads silently") << false << QByteArray("theirs") << "" << "theirs" << false;
+    QTest::newRow("touched, same content") << false << QByteArray("saved") << "" << "saved" << false;
+    QTest::newRow("touched while dirty") << true << QByteArray("saved") << "" << "mine" << true;
+    QTest::newRow("deleted") << true << QByteArray() << "" << "mine" << true;
+    QTest::newRow("invalid UTF-8 is ignored") << false << QByteArray("\xff\xff") << "" << "saved" << false;
+    QTest::newRow("same text as typed becomes clean") << true << QByteArray("mine") << "" << "mine" << false;
+    QTest::newRow("dirty, Reload") << true << QByteArray("theirs") << "Reload" << "theirs" << false;
+    QTest::newRow("dirty, Keep My Changes") << true << QByteArray("theirs") << "Keep My Changes" << "mine" << true;
+}
+
+void DocumentTest::externalChange()
+{
+    QFETCH(bool, dirty);
+    QFETCH(QByteArray, disk);
+    QFETCH(QString, answer);
+    QFETCH(QString, textAfter);
+    QFETCH(bool, dirtyAfter);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    QVERIFY(writeFile(path, "saved"));
+    AppState state;
+    state.loadDocument(QStringLiteral("saved"), QUrl::fromLocalFile(path));
+    if (dirty)
+        state.setText(QStringLiteral("mine"));
+
+    if (disk.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QVERIFY(writeFile(path, disk));
+        setModified(path, 5);
+    }
+    const std::optional<FileStamp> newStamp = FileStamp::of(QUrl::fromLocalFile(path));
+
+    ScopedScriptedDialogs dialogs;
+    if (!answer.isEmpty())
+        dialogs->answerAlert(answer);
+    state.checkForExternalChange();
+    QCOMPARE(dialogs->alerts().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty()) {
+        const Alert alert = dialogs->alerts().first();
+        QCOMPARE(alert.message, QStringLiteral("“shared.txt” was changed by another app."));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your "
+                                "changes, saving overwrites the other app’s version."));
+        QCOMPARE(alert.buttons, (QStringList{"Reload", "Keep My Changes"}));
+    }
+    QCOMPARE(state.text(), textAfter);
+    QCOMPARE(state.isDirty(), dirtyAfter);
+    if (newStamp) // every version seen counts as noticed, even one that could not be read
+        QCOMPARE(state.diskStamp, newStamp);
+}
+
+void DocumentTest::keepMyChangesAsksOncePerVersion()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    QVERIFY(writeFile(path, "saved"));
+    AppState state;
+    state.loadDocument(QStringLiteral("saved"), QUrl::fromLocalFile(path));
+    state.setText(QStringLiteral("mine"));
+    QVERIFY(writeFile(path, "theirs"));
+    setModified(path, 5);
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("Keep My Changes"));
+    state.checkForExternalChange();
+    state.checkForExternalChange(); // nothing changed on disk since: no second question
+    QCOMPARE(dialogs->alerts().size(), 1);
+
+    // The next save writes the user's version over the other program's.
+    QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));
+    QCOMPARE(readFile(path), QByteArray("mine"));
+    QVERIFY(!state.isDirty());
+}
+
+QTEST_GUILESS_MAIN(DocumentTest)
+#include "tst_document.moc"
