@@ -130,6 +130,12 @@ MainMenu::~MainMenu()
     qDeleteAll(m_menus);
 }
 
+void MainMenu::install(QMenuBar *menuBar) const
+{
+    for (QMenu *menu : m_menus)
+        menuBar->addMenu(menu);
+}
+
 QMenu *MainMenu::addMenu(const QString &title)
 {
     auto *menu = new QMenu(title);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
