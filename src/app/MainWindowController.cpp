@@ -152,6 +152,7 @@ QString MainWindowController::composeWindowTitle(const QString &title, const std
 void MainWindowController::showWindow()
 {
     m_window->show();
+    m_contentView->focusContent();
 }
 
 void MainWindowController::bringToFront()
