@@ -1,0 +1,110 @@
+#include "syntax/SyntaxHighlighter.h"
+
+#include "syntax/DisplayFormatLayer.h"
+#include "syntax/HighlightQueue.h"
+#include "syntax/SyntaxTokenizer.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+// The view's string as the user's file holds it: QTextDocument separates
+// blocks with U+2029, and its toPlainText() would also turn no-break spaces
+// into spaces. Positions are the same either way.
+QString viewText(const QPlainTextEdit &view)
+{
+    QString text = view.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
+SyntaxHighlighter::SyntaxHighlighter(QPlainTextEdit *textView, QObject *parent)
+    : QObject(parent), m_textView(textView)
+{
+    m_pending.setSingleShot(true);
+    connect(&m_pending, &QTimer::timeout, this, [this] { startScan(m_pendingGeneration); });
+}
+
+SyntaxHighlighter::~SyntaxHighlighter()
+{
+    // Not needed for correctness (the result finds no highlighter), but it
+    // frees the shared queue for other windows, and for quitting, at once.
+    if (m_running)
+        m_running->cancel();
+}
+
+void SyntaxHighlighter::setLanguage(std::shared_ptr<const SyntaxLanguage> language)
+{
+    if (language == m_language)
+        return;
+    m_language = std::move(language);
+    emit languageChanged();
+    scheduleHighlight(0);
+}
+
+void SyntaxHighlighter::scheduleHighlight(double delaySeconds)
+{
+    m_pending.stop();
+    if (m_running)
+        m_running->cancel();
+    m_pendingGeneration = ++m_generation;
+    m_pending.start(std::max(0, int(std::lround(delaySeconds * 1000))));
+}
+
+void SyntaxHighlighter::startScan(qint64 generation)
+{
+    if (!m_textView)
+        return;
+    const QString snapshot = viewText(*m_textView);
+    const qsizetype length = snapshot.size();
+    if (!m_language || length == 0 || length > kMaxHighlightLength) {
+        applyTokens({}, length);
+        emit tokensApplied(generation, 0);
+        return;
+    }
+
+    auto cancellation = std::make_shared<ScanCancellation>();
+    m_running = cancellation;
+    QThreadPool *queue = highlightQueue();
+    // The job owns its copies: the snapshot stays valid for ICU whatever the
+    // view does meanwhile, and the language stays alive if the store reloads.
+    queue->start([queue, language = m_language, snapshot, cancellation, self = QPointer<SyntaxHighlighter>(this), generation] {
+        QList<SyntaxToken> tokens = tokenize(snapshot, *language, *cancellation);
+        if (cancellation->isCancelled())
+            return; // superseded: the delivery would drop it anyway
+        // The queue object lives on the main thread, so this runs there.
+        QMetaObject::invokeMethod(
+            queue,
+            [self, generation, snapshot, tokens = std::move(tokens)] {
+                if (self)
+                    self->deliver(generation, snapshot, tokens);
+            },
+            Qt::QueuedConnection);
+    });
+    emit scanStarted(generation);
+}
+
+void SyntaxHighlighter::deliver(qint64 generation, const QString &snapshot,
+                                const QList<SyntaxToken> &tokens)
+{
+    if (generation != m_generation || !m_textView || viewText(*m_textView) != snapshot)
+        return;
+    applyTokens(tokens, snapshot.size());
+    emit tokensApplied(generation, int(tokens.size()));
+}
+
+void SyntaxHighlighter::applyTokens(const QList<SyntaxToken> &tokens, qsizetype length)
+{
+    if (DisplayFormatLayer *layer = DisplayFormatLayer::of(m_textView))
+        layer->setSyntaxTokens(tokens, length);
+}
+
+} // namespace ruvo
