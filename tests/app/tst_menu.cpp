@@ -1,0 +1,241 @@
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "app/MainWindowController.h"
+#include "document/AppState.h"
+#include "sidebar/FolderState.h"
+
+#include "ScriptedDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace ruvo;
+using ruvo::test::ScopedScriptedDialogs;
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuBarLayout_data();
+    void menuBarLayout();
+    void saveWithNoWindowOpensOneAndItsPanel();
+    void modeItemsWithNoWindow();
+    void sidebarFollowsWindowKind();
+    void previewDisablesLineNumbers();
+    void searchTogglesBarButNotCheckMarks();
+    void keyEquivalentsReachTheirCommands();
+    void editCommandsReachFocusedText();
+    void supportItemsOpenWebPages();
+
+private:
+    QAction *item(const QString &title) const { return m_delegate->mainMenu()->action(title); }
+    void trigger(const QString &title)
+    {
+        m_delegate->mainMenu()->validate();
+        QAction *action = item(title);
+        QVERIFY2(action, qPrintable(title));
+        if (action->isEnabled())
+            action->trigger();
+    }
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void MenuTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
+    QApplication::setApplicationName(QStringLiteral("ruvo-menu-tests"));
+}
+
+void MenuTest::init()
+{
+    QSettings().clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void MenuTest::cleanup()
+{
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MenuTest::menuBarLayout_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items"); // "-" is a separator; "title|shortcut"
+    QTest::newRow("application") << "ruvo"
+                                 << QStringList{"About ruvo|", "-", "Open Config|Ctrl+,", "-", "Quit ruvo|Ctrl+Q"};
+    QTest::newRow("File") << "File"
+                          << QStringList{"New|Ctrl+N", "Open…|Ctrl+O", "Open Folder…|Ctrl+Shift+O", "Save|Ctrl+S",
+                                         "-", "Export|"};
+    QTest::newRow("Edit") << "Edit"
+                          << QStringList{"Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "-", "Cut|Ctrl+X", "Copy|Ctrl+C",
+                                         "Paste|Ctrl+V", "Select All|Ctrl+A", "-", "Search|Ctrl+F", "-",
+                                         "Shift Right|Ctrl+]", "Shift Left|Ctrl+["};
+    QTest::newRow("Mode") << "Mode" << QStringList{"Markdown Preview|Ctrl+M", "Line Numbers|Ctrl+L", "Sidebar|Ctrl+0"};
+    QTest::newRow("Support") << "Support" << QStringList{"Document|", "Buy Me Coffee|"};
+}
+
+void MenuTest::menuBarLayout()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    const QList<QMenu *> &menus = m_delegate->mainMenu()->menus();
+    QStringList titles;
+    for (QMenu *m : menus)
+        titles << m->title();
+    QCOMPARE(titles, (QStringList{"ruvo", "File", "Edit", "Mode", "Support"}));
+
+    QMenu *found = menus[titles.indexOf(menu)];
+    QStringList actual;
+    for (QAction *action : found->actions())
+        actual << (action->isSeparator() ? QStringLiteral("-")
+                                         : action->text() + QLatin1Char('|') + action->shortcut().toString());
+    QCOMPARE(actual, items);
+}
+
+void MenuTest::saveWithNoWindowOpensOneAndItsPanel()
+{
+    m_delegate->windowControllers().first()->window()->close();
+    QCOMPARE(m_delegate->windowControllers().size(), 0);
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerSavePanel(std::nullopt);
+    trigger(QStringLiteral("Save"));
+    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(dialogs->calls().size(), 1);
+    QVERIFY(std::holds_alternative<test::ScriptedDialogs::SaveCall>(dialogs->calls().first()));
+}
+
+void MenuTest::modeItemsWithNoWindow()
+{
+    m_delegate->windowControllers().first()->window()->close();
+    m_delegate->mainMenu()->validate();
+    QVERIFY(!item(QStringLiteral("Sidebar"))->isEnabled());
+    QVERIFY(item(QStringLiteral("Line Numbers"))->isEnabled());
+
+    trigger(QStringLiteral("Line Numbers"));
+    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QVERIFY(m_delegate->windowControllers().first()->appState()->showLineNumbers());
+    QTRY_VERIFY(item(QStringLiteral("Line Numbers"))->isChecked());
+}
+
+void MenuTest::sidebarFollowsWindowKind()
+{
+    MainWindowController *document = m_delegate->windowControllers().first();
+    document->bringToFront();
+    QTRY_VERIFY(document->window()->isActiveWindow());
+    m_delegate->mainMenu()->validate();
+    QVERIFY(!item(QStringLiteral("Sidebar"))->isEnabled());
+
+    MainWindowController *folder = m_delegate->openWindow(QUrl::fromLocalFile(m_dir->path()));
+    folder->bringToFront();
+    QTRY_VERIFY(folder->window()->isActiveWindow());
+    m_delegate->mainMenu()->validate();
+    QVERIFY(item(QStringLiteral("Sidebar"))->isEnabled());
+    QVERIFY(item(QStringLiteral("Sidebar"))->isChecked());
+    trigger(QStringLiteral("Sidebar"));
+    QVERIFY(!folder->folder()->showSidebar());
+    QVERIFY(!item(QStringLiteral("Sidebar"))->isChecked());
+
+    // The check marks follow the key window.
+    document->bringToFront();
+    QTRY_VERIFY(document->window()->isActiveWindow());
+    QTRY_VERIFY(!item(QStringLiteral("Sidebar"))->isChecked());
+}
+
+void MenuTest::previewDisablesLineNumbers()
+{
+    AppState *state = m_delegate->windowControllers().first()->appState();
+    trigger(QStringLiteral("Markdown Preview"));
+    QVERIFY(state->isPreviewMode());
+    QVERIFY(item(QStringLiteral("Markdown Preview"))->isChecked());
+    m_delegate->mainMenu()->validate();
+    QVERIFY(!item(QStringLiteral("Line Numbers"))->isEnabled());
+    m_delegate->lineNumbersItem->trigger(); // a disabled item does nothing
+    QVERIFY(!state->showLineNumbers());
+
+    trigger(QStringLiteral("Markdown Preview"));
+    m_delegate->mainMenu()->validate();
+    QVERIFY(item(QStringLiteral("Line Numbers"))->isEnabled());
+}
+
+void MenuTest::searchTogglesBarButNotCheckMarks()
+{
+    AppState *state = m_delegate->windowControllers().first()->appState();
+    trigger(QStringLiteral("Search"));
+    QVERIFY(state->showSearchBar());
+    trigger(QStringLiteral("Search"));
+    QVERIFY(!state->showSearchBar());
+    for (QAction *mode : {m_delegate->markdownPreviewItem, m_delegate->lineNumbersItem, m_delegate->sidebarItem})
+        QVERIFY(!mode->isChecked());
+}
+
+void MenuTest::keyEquivalentsReachTheirCommands()
+{
+    QWidget *window = m_delegate->windowControllers().first()->window();
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerOpenPanel({});
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    dialogs->answerOpenPanel({});
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs->calls().size(), 2);
+    const auto folderPanel = std::get<test::ScriptedDialogs::OpenCall>(dialogs->calls()[0]).panel;
+    QVERIFY(folderPanel.canChooseDirectories && !folderPanel.canChooseFiles && !folderPanel.allowsMultipleSelection);
+    QCOMPARE(folderPanel.prompt, QStringLiteral("Open Folder"));
+    const auto filePanel = std::get<test::ScriptedDialogs::OpenCall>(dialogs->calls()[1]).panel;
+    QVERIFY(filePanel.canChooseFiles && !filePanel.canChooseDirectories && filePanel.allowsMultipleSelection);
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(m_delegate->windowControllers().size(), 2);
+}
+
+void MenuTest::editCommandsReachFocusedText()
+{
+    MainWindowController *controller = m_delegate->windowControllers().first();
+    controller->appState()->setText(QStringLiteral("hello world"));
+    controller->bringToFront();
+    QTRY_VERIFY(controller->window()->isActiveWindow());
+    auto *text = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    QVERIFY(text);
+    trigger(QStringLiteral("Select All"));
+    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("hello world"));
+    trigger(QStringLiteral("Cut"));
+    QTRY_COMPARE(controller->appState()->text(), QString());
+    trigger(QStringLiteral("Undo"));
+    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+}
+
+void MenuTest::supportItemsOpenWebPages()
+{
+    ScopedScriptedDialogs dialogs;
+    trigger(QStringLiteral("Document"));
+    trigger(QStringLiteral("Buy Me Coffee"));
+    QCOMPARE(dialogs->calls().size(), 2);
+    for (const auto &call : dialogs->calls()) {
+        const QUrl url = std::get<test::ScriptedDialogs::ExternalCall>(call).url;
+        QVERIFY(url.isValid() && url.scheme().startsWith(QStringLiteral("http")));
+    }
+}
+
+QTEST_MAIN(MenuTest)
+#include "tst_menu.moc"
