@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace ruvo {
+
+// The commented text written as ruvo-config.json when the user opens the
+// configuration and no file exists yet. Its values are the defaults, except
+// that it turns highlighting on with "syntax.json".
+QString configTemplate();
+
+} // namespace ruvo

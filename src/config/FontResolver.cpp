@@ -1,0 +1,147 @@
+#include "config/FontResolver.h"
+
+#include "platform/FontCatalog.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <string>
+
+namespace ruvo {
+namespace {
+
+std::optional<QFontDatabase::SystemFont> fontKeyword(const QString &name)
+{
+    qsizetype begin = 0, end = name.size();
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && isBlank(name.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(name.at(end - 1)))
+        --end;
+    const QString word = QStringView(name).sliced(begin, end - begin).toString().toLower();
+    if (word == QLatin1String("system"))
+        return QFontDatabase::GeneralFont;
+    if (word == QLatin1String("monospace"))
+        return QFontDatabase::FixedFont;
+    return std::nullopt;
+}
+
+QFont systemFont(QFontDatabase::SystemFont kind, double pointSize)
+{
+    QFont font = QFontDatabase::systemFont(kind);
+    if (kind == QFontDatabase::FixedFont)
+        font.setWeight(QFont::Normal);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+std::optional<QFont> fontNamed(const QString &name, double pointSize)
+{
+    if (const auto keyword = fontKeyword(name))
+        return systemFont(*keyword, pointSize);
+    if (auto font = fontWithPostScriptName(name, pointSize))
+        return font;
+    return fontWithFamily(name, pointSize);
+}
+
+// Lowercase letters and digits only, by their Unicode properties.
+std::u32string normalForm(const QString &name)
+{
+    std::u32string form;
+    for (const char32_t c : name.toLower().toUcs4()) {
+        if (QChar::isLetterOrNumber(c))
+            form.push_back(c);
+    }
+    return form;
+}
+
+qsizetype commonPrefixLength(const std::u32string &a, const std::u32string &b)
+{
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+qsizetype commonSuffixLength(const std::u32string &a, const std::u32string &b)
+{
+    return std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin();
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("“%1”").arg(text);
+}
+
+} // namespace
+
+FontResolution resolveFontNames(const QStringList &names, double pointSize)
+{
+    FontResolution resolution;
+    for (const QString &name : names) {
+        if (std::optional<QFont> font = fontNamed(name, pointSize)) {
+            resolution.font = *font;
+            resolution.usedName = name;
+            return resolution;
+        }
+        resolution.missedNames << name;
+    }
+    resolution.font = systemFont(QFontDatabase::GeneralFont, pointSize);
+    resolution.usedName = QStringLiteral("system");
+    return resolution;
+}
+
+QFont resolveFont(const QStringList &names, double pointSize)
+{
+    return resolveFontNames(names, pointSize).font;
+}
+
+QStringList fontIssues(const RuvoConfig &config)
+{
+    const FontResolution resolution = resolveFontNames(config.fontNames, 12);
+    if (resolution.missedNames.isEmpty())
+        return {};
+
+    const QStringList installed = availableFonts();
+    QStringList descriptions;
+    for (const QString &name : resolution.missedNames) {
+        if (const std::optional<QString> suggestion = suggestFont(name, installed))
+            descriptions << QStringLiteral("%1 (did you mean %2?)").arg(quoted(name), quoted(*suggestion));
+        else
+            descriptions << quoted(name);
+    }
+    const QString head = descriptions.size() == 1
+        ? QStringLiteral("the font %1 is not installed").arg(descriptions.first())
+        : QStringLiteral("the fonts %1 are not installed").arg(descriptions.join(QStringLiteral(", ")));
+    return {QStringLiteral("%1: %2; using %3. ruvo needs the PostScript name, which can differ from the "
+                           "name Font Book shows: select the font in Font Book and press ⌘I to see it.")
+                .arg(configFileLabel, head, quoted(resolution.usedName))};
+}
+
+std::optional<QString> suggestFont(const QString &requested, const QStringList &installed)
+{
+    const std::u32string n = normalForm(requested);
+    const qsizetype nLength = qsizetype(n.size());
+    if (nLength < 4)
+        return std::nullopt;
+
+    static const std::u32string regular = U"regular";
+    std::optional<QString> best;
+    qsizetype bestScore = 0;
+    for (const QString &candidate : installed) {
+        const std::u32string m = normalForm(candidate);
+        const qsizetype p = commonPrefixLength(n, m);
+        // A short request must be a whole prefix, or almost anything would match it.
+        const bool qualifies = nLength >= 6 ? p >= 6 : p == nLength;
+        if (!qualifies)
+            continue;
+        const qsizetype s = commonSuffixLength(n, m);
+        const qsizetype r = m.ends_with(regular) ? 1 : 0;
+        const qsizetype score = 2 * p + std::min(std::min(nLength, qsizetype(m.size())) - p, s) + r;
+        // Ties go to the earlier name.
+        if (!best || score > bestScore) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+} // namespace ruvo
