@@ -402,11 +402,14 @@ std::optional<QString> Json5Parser::parseString()
         }
         const char16_t c = m_data[m_pos];
         if (c == quote || c == '\\') {
-            out.append(QStringView(m_data + runStart, m_pos - runStart));
+            const QStringView run(m_data + runStart, m_pos - runStart);
             if (c == quote) {
                 ++m_pos;
-                return out;
+                if (out.isEmpty())
+                    return run.toString(); // the common case: one exact allocation
+                return out.append(run);
             }
+            out.append(run);
             if (!appendEscape(out))
                 return std::nullopt;
             runStart = m_pos;
@@ -483,37 +486,44 @@ std::optional<char16_t> Json5Parser::readHex(int digits)
 
 std::optional<QString> Json5Parser::parseIdentifier()
 {
-    QString name;
+    QString name; // holds what precedes the last escape
+    qsizetype runStart = m_pos;
+    const auto isEmpty = [&] { return name.isEmpty() && m_pos == runStart; };
     for (;;) {
         const qsizetype at = m_pos;
         if (peek() == '\\') {
+            const bool first = isEmpty();
+            name.append(QStringView(m_data + runStart, m_pos - runStart));
             std::optional<char16_t> unit;
             if (peek(1) == 'u') {
                 m_pos += 2;
                 unit = readHex(4);
             }
-            if (!unit || !(name.isEmpty() ? isIdentifierStart(*unit) : isIdentifierPart(*unit))) {
+            if (!unit || !(first ? isIdentifierStart(*unit) : isIdentifierPart(*unit))) {
                 const qsizetype shownEnd = unit ? m_pos : std::min(at + 2, m_size);
                 fail(at, QStringLiteral("invalid escape ‘%1’").arg(QStringView(m_data + at, shownEnd - at)));
                 return std::nullopt;
             }
             name += QChar(*unit);
+            runStart = m_pos;
             continue;
         }
         if (m_pos >= m_size)
             break;
         int units = 1;
         const char32_t c = codePointAt(m_pos, &units);
-        if (!(name.isEmpty() ? isIdentifierStart(c) : isIdentifierPart(c)))
+        if (!(isEmpty() ? isIdentifierStart(c) : isIdentifierPart(c)))
             break;
-        name.append(QStringView(m_data + m_pos, units));
         m_pos += units;
     }
-    if (name.isEmpty()) {
+    if (isEmpty()) {
         failUnexpected(m_pos);
         return std::nullopt;
     }
-    return name;
+    const QStringView run(m_data + runStart, m_pos - runStart);
+    if (name.isEmpty())
+        return run.toString();
+    return name.append(run);
 }
 
 bool Json5Parser::expectWord(QLatin1String word)
