@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ruvo {
+
+// One hit of the find bar: start and length in UTF-16 units of the searched
+// text. The length is that of the text covered, which can differ from the
+// search string's (ß against "ss", é against e + U+0301).
+struct MatchRange {
+    qsizetype start = 0;
+    qsizetype length = 0;
+
+    friend bool operator==(const MatchRange &a, const MatchRange &b) = default;
+};
+
+// Every non-overlapping, leftmost occurrence of `search` in `text`, compared
+// without regard to case: full Unicode case folding, canonically equivalent
+// sequences equal, accents and widths still significant. A match never starts
+// or ends inside a combining sequence. An empty search string matches nothing.
+QList<MatchRange> findMatches(const QString &text, const QString &search);
+
+// The position of the current match in a list of `matchCount` matches: none
+// for an empty list, otherwise `currentMatchIndex` clamped to the last one.
+// The stored index is left as it is, so it comes back when matches do.
+std::optional<qsizetype> currentMatch(qsizetype matchCount, qsizetype currentMatchIndex);
+
+// The index to store after stepping forward or backward from the current
+// match, wrapping at either end; with no matches, `currentMatchIndex` itself.
+qsizetype selectNextMatch(qsizetype matchCount, qsizetype currentMatchIndex);
+qsizetype selectPreviousMatch(qsizetype matchCount, qsizetype currentMatchIndex);
+
+} // namespace ruvo

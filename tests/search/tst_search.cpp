@@ -1,0 +1,199 @@
+#include "document/SearchMatches.h"
+
+#include <QTest>
+
+namespace ruvo {
+
+char *toString(const MatchRange &range)
+{
+    return QTest::toString(QStringLiteral("(%1, %2)").arg(range.start).arg(range.length));
+}
+
+} // namespace ruvo
+
+using ruvo::MatchRange;
+
+namespace {
+
+// The matches of `perUnit` in each of `repeats` copies of a unit of `unitLength`.
+QList<MatchRange> repeatedMatches(qsizetype unitLength, int repeats, const QList<MatchRange> &perUnit)
+{
+    QList<MatchRange> all;
+    for (int k = 0; k < repeats; ++k) {
+        for (const MatchRange &range : perUnit)
+            all.append({range.start + k * unitLength, range.length});
+    }
+    return all;
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findMatches_data();
+    void findMatches();
+    void findMatchesInLongText_data();
+    void findMatchesInLongText();
+    void stepping_data();
+    void stepping();
+};
+
+void TestSearch::findMatches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<MatchRange>>("expected");
+
+    // Nothing to look for, even in a text full of candidates.
+    QTest::newRow("empty search") << QStringLiteral("abc") << QString() << QList<MatchRange>{};
+    QTest::newRow("empty text") << QString() << QStringLiteral("a") << QList<MatchRange>{};
+    // Plain case-insensitivity, each hit as long as the search string.
+    QTest::newRow("Foo in foo FOO fOo")
+        << QStringLiteral("foo FOO fOo") << QStringLiteral("Foo") << QList<MatchRange>{{0, 3}, {4, 3}, {8, 3}};
+    // The search resumes after each hit, so hits never overlap.
+    QTest::newRow("aa in aaaa") << QStringLiteral("aaaa") << QStringLiteral("aa") << QList<MatchRange>{{0, 2}, {2, 2}};
+    QTest::newRow("aa in aaa") << QStringLiteral("aaa") << QStringLiteral("aa") << QList<MatchRange>{{0, 2}};
+    // Canonical equivalence: the hit covers the text's two units.
+    QTest::newRow("precomposed é finds e + acute")
+        << QStringLiteral("cafe\u0301!") << QStringLiteral("caf\u00e9") << QList<MatchRange>{{0, 5}};
+    // ... and the other way round, the hit covering one unit.
+    QTest::newRow("e + acute finds precomposed é")
+        << QStringLiteral("caf\u00e9!") << QStringLiteral("cafe\u0301") << QList<MatchRange>{{0, 4}};
+    // Case and equivalence together.
+    QTest::newRow("É finds e + acute") << QStringLiteral("e\u0301") << QStringLiteral("\u00c9") << QList<MatchRange>{{0, 2}};
+    // Accents count: a hit may not end inside é's decomposition.
+    QTest::newRow("e does not find precomposed é") << QStringLiteral("\u00e9") << QStringLiteral("e") << QList<MatchRange>{};
+    QTest::newRow("e does not find e + acute")
+        << QStringLiteral("e\u0301 e") << QStringLiteral("E") << QList<MatchRange>{{3, 1}};
+    // Nor start inside a combining sequence.
+    QTest::newRow("acute alone is not found inside é")
+        << QStringLiteral("\u00e9e\u0301") << QStringLiteral("\u0301") << QList<MatchRange>{};
+    // Marks in another canonical order are the same sequence.
+    QTest::newRow("marks in either order")
+        << QStringLiteral("\u1ea1\u0301") << QStringLiteral("A\u0301\u0323") << QList<MatchRange>{{0, 2}};
+    // Offsets count UTF-16 units: the emoji takes two.
+    QTest::newRow("emoji before the match")
+        << QStringLiteral("\U0001F600x") << QStringLiteral("X") << QList<MatchRange>{{2, 1}};
+    QTest::newRow("emoji is matched whole")
+        << QStringLiteral("a\U0001F600b") << QStringLiteral("\U0001F600") << QList<MatchRange>{{1, 2}};
+    // A joiner binds the emoji after it into one sequence.
+    QTest::newRow("emoji inside a joined sequence")
+        << QStringLiteral("\U0001F469\u200d\U0001F4BB \U0001F469") << QStringLiteral("\U0001F469")
+        << QList<MatchRange>{{6, 2}};
+    // Full folding: ß is ss, and a hit covers the whole ß or none of it.
+    QTest::newRow("SS finds ß") << QStringLiteral("Stra\u00dfe") << QStringLiteral("SS") << QList<MatchRange>{{4, 1}};
+    QTest::newRow("ß finds SS") << QStringLiteral("STRASSE") << QStringLiteral("\u00df") << QList<MatchRange>{{4, 2}};
+    QTest::newRow("s does not find half of ß")
+        << QStringLiteral("\u00dfs") << QStringLiteral("s") << QList<MatchRange>{{1, 1}};
+    // The ligature folds to f + i, so it pairs with fi but not with f alone.
+    QTest::newRow("FI finds ligature") << QStringLiteral("\ufb01le") << QStringLiteral("FI") << QList<MatchRange>{{0, 1}};
+    QTest::newRow("ligature finds fi") << QStringLiteral("file") << QStringLiteral("\ufb01") << QList<MatchRange>{{0, 2}};
+    QTest::newRow("f does not find ligature") << QStringLiteral("\ufb01") << QStringLiteral("f") << QList<MatchRange>{};
+    // Default (not Turkish) folding: dotless ı folds to nothing else.
+    QTest::newRow("I does not find dotless ı") << QStringLiteral("\u0131") << QStringLiteral("I") << QList<MatchRange>{};
+    QTest::newRow("dotless ı finds only itself")
+        << QStringLiteral("i\u0131I") << QStringLiteral("\u0131") << QList<MatchRange>{{1, 1}};
+    // İ folds to i + dot above, which the dot keeps apart from plain i.
+    QTest::newRow("İ finds i + dot above")
+        << QStringLiteral("i\u0307") << QStringLiteral("\u0130") << QList<MatchRange>{{0, 2}};
+    QTest::newRow("i does not find İ") << QStringLiteral("\u0130") << QStringLiteral("i") << QList<MatchRange>{};
+    // Kelvin sign folds to k: an ASCII search can hit non-ASCII text.
+    QTest::newRow("k finds Kelvin sign") << QStringLiteral("5\u212a") << QStringLiteral("k") << QList<MatchRange>{{1, 1}};
+    // Greek final sigma folds like sigma.
+    QTest::newRow("final sigma") << QStringLiteral("\u039f\u0394\u039f\u03a3") << QStringLiteral("\u03bf\u03b4\u03bf\u03c2")
+                                 << QList<MatchRange>{{0, 4}};
+    // A syllable and its conjoining jamo are equivalent; neither is split.
+    QTest::newRow("syllable finds jamo")
+        << QStringLiteral("\u1112\u1161\u11ab") << QStringLiteral("\ud55c") << QList<MatchRange>{{0, 3}};
+    QTest::newRow("jamo find syllable")
+        << QStringLiteral("\ud55c") << QStringLiteral("\u1112\u1161\u11ab") << QList<MatchRange>{{0, 1}};
+    QTest::newRow("syllable prefix not found in syllable")
+        << QStringLiteral("\ud55c") << QStringLiteral("\ud558") << QList<MatchRange>{};
+    QTest::newRow("syllable prefix not found in jamo")
+        << QStringLiteral("\u1112\u1161\u11ab") << QStringLiteral("\ud558") << QList<MatchRange>{};
+    // Fullwidth letters have case, but their width still counts.
+    QTest::newRow("fullwidth finds fullwidth")
+        << QStringLiteral("\uff21\uff22") << QStringLiteral("\uff41\uff42") << QList<MatchRange>{{0, 2}};
+    QTest::newRow("ASCII does not find fullwidth")
+        << QStringLiteral("\uff21\uff22") << QStringLiteral("ab") << QList<MatchRange>{};
+}
+
+void TestSearch::findMatches()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(QList<MatchRange>, expected);
+    QCOMPARE(ruvo::findMatches(text, search), expected);
+}
+
+// Large texts are searched in slices; these rows put matches and long
+// sequences across every slice boundary.
+void TestSearch::findMatchesInLongText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<MatchRange>>("expected");
+
+    const int repeats = 40000;
+    const QString ascii = QStringLiteral("lorem Needle ipsum ");
+    QTest::newRow("ASCII text") << ascii.repeated(repeats) << QStringLiteral("NEEDLE")
+                                << repeatedMatches(ascii.size(), repeats, {{6, 6}});
+    const QString mixed = QStringLiteral("caf\u00e9 e\u0301t\u00e9 Stra\u00dfe ");
+    QTest::newRow("mixed text, equivalent forms") << mixed.repeated(repeats) << QStringLiteral("\u00c9")
+                                                  << repeatedMatches(mixed.size(), repeats, {{3, 1}, {5, 2}, {8, 1}});
+    QTest::newRow("mixed text, ASCII search") << mixed.repeated(repeats) << QStringLiteral("ss")
+                                              << repeatedMatches(mixed.size(), repeats, {{14, 1}});
+    QTest::newRow("search longer than a slice")
+        << QString(200000, u'a') + u'b' << QString(20000, u'A') + u'B' << QList<MatchRange>{{180000, 20001}};
+    // A search that has to look past one huge combining sequence.
+    QTest::newRow("sequence longer than a slice")
+        << u'x' + QString(40000, QChar(0x301)) + QStringLiteral("y x") << QStringLiteral("Y X")
+        << QList<MatchRange>{{40001, 3}};
+}
+
+void TestSearch::findMatchesInLongText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(QList<MatchRange>, expected);
+    QCOMPARE(ruvo::findMatches(text, search), expected);
+}
+
+void TestSearch::stepping_data()
+{
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<qsizetype>("index");
+    QTest::addColumn<qsizetype>("current"); // -1: none
+    QTest::addColumn<qsizetype>("next");
+    QTest::addColumn<qsizetype>("previous");
+
+    QTest::newRow("no matches keep the index") << qsizetype(0) << qsizetype(3) << qsizetype(-1) << qsizetype(3)
+                                               << qsizetype(3);
+    QTest::newRow("first of three") << qsizetype(3) << qsizetype(0) << qsizetype(0) << qsizetype(1) << qsizetype(2);
+    QTest::newRow("last of three") << qsizetype(3) << qsizetype(2) << qsizetype(2) << qsizetype(0) << qsizetype(1);
+    // The text shrank under the index: the last match stands in for it.
+    QTest::newRow("index past two matches") << qsizetype(2) << qsizetype(5) << qsizetype(1) << qsizetype(0)
+                                            << qsizetype(0);
+    QTest::newRow("index far past three matches") << qsizetype(3) << qsizetype(7) << qsizetype(2) << qsizetype(0)
+                                                  << qsizetype(1);
+    QTest::newRow("single match") << qsizetype(1) << qsizetype(0) << qsizetype(0) << qsizetype(0) << qsizetype(0);
+}
+
+void TestSearch::stepping()
+{
+    QFETCH(qsizetype, count);
+    QFETCH(qsizetype, index);
+    QFETCH(qsizetype, current);
+    QFETCH(qsizetype, next);
+    QFETCH(qsizetype, previous);
+
+    const std::optional<qsizetype> expectedCurrent = current < 0 ? std::nullopt : std::optional<qsizetype>(current);
+    QCOMPARE(ruvo::currentMatch(count, index), expectedCurrent);
+    QCOMPARE(ruvo::selectNextMatch(count, index), next);
+    QCOMPARE(ruvo::selectPreviousMatch(count, index), previous);
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
