@@ -82,6 +82,7 @@ inline constexpr int json5MaxDepth = 512;
 
 // Messages are lower-case phrases that name what is wrong:
 //   "unexpected character ‘x’" (invisible characters as "U+0009"),
+//   "unexpected line break", "unexpected space",
 //   "unexpected end of input", "unterminated string" (at the line break or
 //   end where the closing quote is missing), "unterminated comment" (at its
 //   "/*"), "invalid escape ‘\1’", "leading zero in number",

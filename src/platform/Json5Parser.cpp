@@ -241,6 +241,10 @@ bool Json5Parser::failUnexpected(qsizetype at)
 {
     if (at >= m_size)
         return fail(m_size, QStringLiteral("unexpected end of input"));
+    if (isLineTerminator(m_data[at]))
+        return fail(at, QStringLiteral("unexpected line break"));
+    if (m_data[at] == ' ')
+        return fail(at, QStringLiteral("unexpected space"));
     int units = 1;
     const char32_t c = codePointAt(at, &units);
     const QChar::Category category = QChar::category(c);

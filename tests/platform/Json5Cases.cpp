@@ -125,6 +125,8 @@ const QList<ErrorCase> &json5ErrorCases()
         {"exponent without digits", QStringLiteral("1e+]"), QStringLiteral("unexpected character ‘]’"), 1, 4},
         {"lone point", QStringLiteral("."), QStringLiteral("unexpected character ‘.’"), 1, 1},
         {"letter after a number", QStringLiteral("[1a]"), QStringLiteral("unexpected character ‘a’"), 1, 3},
+        {"space after a sign", QStringLiteral("- 1"), QStringLiteral("unexpected space"), 1, 2},
+        {"line break in a number", QStringLiteral("[0x\r\n1]"), QStringLiteral("unexpected line break"), 1, 4},
         {"sign alone", QStringLiteral("-"), QStringLiteral("unexpected end of input"), 1, 2},
         {"sign before a word", QStringLiteral("-true"), QStringLiteral("unexpected character ‘t’"), 1, 2},
         {"truncated literal", QStringLiteral("tru"), QStringLiteral("unexpected end of input"), 1, 4},
