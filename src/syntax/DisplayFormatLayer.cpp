@@ -141,16 +141,21 @@ void DisplayFormatLayer::applyAll()
 
 bool DisplayFormatLayer::eventFilter(QObject *watched, QEvent *event)
 {
+    // Look at the type first: while the view is being destroyed it still
+    // sends events (focus, hide) but is no longer a QPlainTextEdit.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Paint && type != QEvent::PaletteChange && type != QEvent::ApplicationPaletteChange)
+        return false;
     if (!m_view)
         return false;
     if (watched == m_view) {
-        if (event->type() == QEvent::PaletteChange) {
+        if (type == QEvent::PaletteChange) {
             refreshAppearance();
-        } else if (event->type() == QEvent::ApplicationPaletteChange) {
+        } else if (type == QEvent::ApplicationPaletteChange) {
             // The view takes on the new application palette after this event.
             QTimer::singleShot(0, this, [this] { refreshAppearance(); });
         }
-    } else if (watched == m_view->viewport() && event->type() == QEvent::Paint) {
+    } else if (type == QEvent::Paint && watched == m_view->viewport()) {
         if (m_view->document() != m_document) {
             // Ranges of another document mean nothing here.
             m_foregrounds.clear();
