@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/TextRange.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace ruvo {
+
+// A replacement of whole lines computed from the text alone, so the line
+// commands can be tested without a view.
+struct LineEdit {
+    TextRange range;     // the touched lines, including the last one's terminator
+    QString replacement;
+    TextRange selection; // what to select afterwards: the whole replaced block
+
+    friend bool operator==(const LineEdit &, const LineEdit &) = default;
+};
+
+// From the start of the first line touched by `range` to the end of the last
+// one, including that line's terminator when it has one.
+TextRange lineRange(QStringView text, TextRange range);
+
+// The spaces and tabs at the start of the line holding `location`, but no
+// further than `location` itself.
+QString leadingIndentation(QStringView text, qsizetype location);
+
+// What Shift Right puts before a line: tabWidth spaces, or one tab.
+QString indentUnit(int tabWidth, bool tabInsertsSpaces);
+
+// Empty when no line would change.
+std::optional<LineEdit> shiftRightEdit(QStringView text, TextRange selection, QStringView unit);
+std::optional<LineEdit> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth);
+
+} // namespace ruvo

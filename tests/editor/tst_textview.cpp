@@ -1,0 +1,558 @@
+#include "editor/EditorScrollView.h"
+#include "editor/LineNumberRulerView.h"
+#include "editor/RuvoTextView.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+using namespace ruvo;
+
+namespace {
+
+enum class Command { ShiftRight, ShiftLeft };
+
+// An editor shown offscreen, so layout, scrolling and painting really happen.
+struct ShownEditor {
+    explicit ShownEditor(QSize size = {400, 300})
+    {
+        scrollView.resize(size);
+        scrollView.show();
+        exposed = QTest::qWaitForWindowExposed(&scrollView);
+    }
+    RuvoTextView *view() const { return scrollView.textView(); }
+    LineNumberRulerView *ruler() const { return scrollView.ruler(); }
+
+    EditorScrollView scrollView;
+    bool exposed = false;
+};
+
+void select(RuvoTextView *view, int start, int length)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+}
+
+QString selectedText(const RuvoTextView *view)
+{
+    return view->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(u'\n');
+}
+
+QFont namedFont(const QString &family, const QString &style, int pointSize)
+{
+    const QFont font = QFontDatabase::font(family, style, pointSize);
+    if (QFontInfo(font).family() != family)
+        qWarning() << "test font missing:" << family;
+    return font;
+}
+
+// The rule: room for the digits of the line count (at least two), plus 16.
+qreal fittingThickness(const LineNumberRulerView *ruler, int digits)
+{
+    const qreal digitWidth = std::ceil(QFontMetricsF(ruler->labelFont()).horizontalAdvance(u'0'));
+    return std::max<qreal>(30, digits * digitWidth + 16);
+}
+
+QList<int> paintedNumbers(const LineNumberRulerView *ruler)
+{
+    QList<int> numbers;
+    for (const LineNumberRulerView::PaintedLabel &label : ruler->lastPaintedLabels())
+        numbers << label.number;
+    return numbers;
+}
+
+} // namespace
+
+class TestTextView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tabKey_data();
+    void tabKey();
+    void returnKey_data();
+    void returnKey();
+    void shiftThenUndo_data();
+    void shiftThenUndo();
+    void shiftIsItsOwnUndoStepBetweenTyping();
+    void shiftWithoutChangeLeavesHistoryAlone();
+    void readOnlyViewRefusesCommands();
+    void replaceTextStartsNewHistory();
+    void tabStopsFollowFontAndWidth_data();
+    void tabStopsFollowFontAndWidth();
+
+    void rulerLabelSize_data();
+    void rulerLabelSize();
+    void rulerThickness_data();
+    void rulerThickness();
+    void rulerThicknessFollowsEdits();
+    void rulerShowsAndHides();
+    void rulerNumbersLogicalLines_data();
+    void rulerNumbersLogicalLines();
+    void rulerPaintsOnlyVisibleLines();
+    void textViewTakesFocusInNewWindow();
+};
+
+void TestTextView::tabKey_data()
+{
+    QTest::addColumn<bool>("insertsSpaces");
+    QTest::addColumn<int>("tabWidth");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("four spaces even at column 2") << true << 4 << "ab" << 2 << 0 << "ab    ";
+    QTest::newRow("spaces replace the selection") << true << 4 << "abcd" << 1 << 2 << "a    d";
+    QTest::newRow("tab width 2") << true << 2 << "" << 0 << 0 << "  ";
+    QTest::newRow("tab character") << false << 4 << "ab" << 1 << 0 << "a\tb";
+}
+
+void TestTextView::tabKey()
+{
+    QFETCH(bool, insertsSpaces);
+    QFETCH(int, tabWidth);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+
+    RuvoTextView view;
+    view.setTabInsertsSpaces(insertsSpaces);
+    view.setTabWidth(tabWidth);
+    view.replaceText(text);
+    select(&view, start, length);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QCOMPARE(view.text(), expected);
+    QCOMPARE(view.textCursor().position(), start + expected.size() - text.size() + length);
+}
+
+void TestTextView::returnKey_data()
+{
+    QTest::addColumn<bool>("autoIndent");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("copies tab and spaces") << true << none << "\t  word" << 7 << 0 << "\t  word\n\t  ";
+    QTest::newRow("copies only what is left of the caret") << true << none << "\t  word" << 1 << 0 << "\t\n\t  word";
+    QTest::newRow("lone line feed after a final LF") << true << none << "  a\n" << 4 << 0 << "  a\n\n";
+    QTest::newRow("selection replaced, indent of its first line")
+        << true << none << "  ab\n    cd" << 3 << 6 << "  a\n  cd";
+    QTest::newRow("indent of a later line") << true << none << "x\n    y" << 7 << 0 << "x\n    y\n    ";
+    QTest::newRow("auto-indent off") << false << none << "  a" << 3 << 0 << "  a\n";
+    QTest::newRow("shift-return is a line feed too")
+        << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << "  a" << 3 << 0 << "  a\n  ";
+}
+
+void TestTextView::returnKey()
+{
+    QFETCH(bool, autoIndent);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+
+    RuvoTextView view;
+    view.setAutoIndent(autoIndent);
+    view.replaceText(text);
+    select(&view, start, length);
+    QTest::keyClick(&view, Qt::Key_Return, modifiers);
+    QCOMPARE(view.text(), expected);
+}
+
+void TestTextView::shiftThenUndo_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<bool>("insertsSpaces");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("right by a tab, middle lines")
+        << Command::ShiftRight << false << "x\n  a\n  b\ny" << 4 << 4 << "x\n\t  a\n\t  b\ny" << "\t  a\n\t  b\n"
+        << "Shift Right";
+    QTest::newRow("right by spaces") << Command::ShiftRight << true << "a\nb" << 0 << 3 << "    a\n    b"
+                                     << "    a\n    b" << "Shift Right";
+    QTest::newRow("left, tab and spaces") << Command::ShiftLeft << false << "\ta\n      b" << 0 << 9 << "a\n  b"
+                                          << "a\n  b" << "Shift Left";
+}
+
+void TestTextView::shiftThenUndo()
+{
+    QFETCH(Command, command);
+    QFETCH(bool, insertsSpaces);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QFETCH(QString, selected);
+    QFETCH(QString, name);
+
+    RuvoTextView view;
+    view.setTabInsertsSpaces(insertsSpaces);
+    view.replaceText(text);
+    select(&view, start, length);
+    QSignalSpy changes(&view, &RuvoTextView::textDidChange);
+
+    command == Command::ShiftRight ? view.shiftRight() : view.shiftLeft();
+    QCOMPARE(view.text(), expected);
+    QCOMPARE(selectedText(&view), selected);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(view.undoActionName(), name);
+    QCOMPARE(view.redoActionName(), QString());
+
+    view.undo();
+    QCOMPARE(view.text(), text);
+    QCOMPARE(view.undoActionName(), QString());
+    QCOMPARE(view.redoActionName(), name);
+
+    view.redo();
+    QCOMPARE(view.text(), expected);
+    QCOMPARE(view.undoActionName(), name);
+}
+
+void TestTextView::shiftIsItsOwnUndoStepBetweenTyping()
+{
+    RuvoTextView view;
+    view.replaceText(QStringLiteral("a\nb"));
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&view, "z");
+    view.selectAll();
+    view.shiftRight();
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&view, "xy");
+    QCOMPARE(view.undoActionName(), QString());
+
+    view.undo();
+    QCOMPARE(view.text(), QStringLiteral("\ta\n\tbz"));
+    QCOMPARE(view.undoActionName(), QStringLiteral("Shift Right"));
+    view.undo();
+    QCOMPARE(view.text(), QStringLiteral("a\nbz"));
+    QCOMPARE(view.undoActionName(), QString());
+    QCOMPARE(view.redoActionName(), QStringLiteral("Shift Right"));
+
+    // typing after an undo drops the redo history, names included
+    QTest::keyClicks(&view, "q");
+    QCOMPARE(view.redoActionName(), QString());
+    view.undo();
+    QCOMPARE(view.text(), QStringLiteral("a\nbz"));
+    QCOMPARE(view.redoActionName(), QString());
+}
+
+void TestTextView::shiftWithoutChangeLeavesHistoryAlone()
+{
+    RuvoTextView view;
+    view.replaceText(QStringLiteral("  \n\nword"));
+    QSignalSpy changes(&view, &RuvoTextView::textDidChange);
+
+    select(&view, 0, 3);
+    view.shiftRight(); // only blank lines
+    select(&view, 4, 4);
+    view.shiftLeft(); // a line without indentation
+    QCOMPARE(view.text(), QStringLiteral("  \n\nword"));
+    QCOMPARE(selectedText(&view), QStringLiteral("word"));
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!view.document()->isUndoAvailable());
+}
+
+void TestTextView::readOnlyViewRefusesCommands()
+{
+    RuvoTextView view;
+    view.replaceText(QStringLiteral("a\nb"));
+    view.setReadOnly(true);
+    QVERIFY(!view.canShiftRight());
+    QVERIFY(!view.canShiftLeft());
+
+    view.selectAll();
+    view.shiftRight();
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QCOMPARE(view.text(), QStringLiteral("a\nb"));
+
+    view.setReadOnly(false);
+    QVERIFY(view.canShiftRight());
+    QVERIFY(view.canShiftLeft());
+}
+
+void TestTextView::replaceTextStartsNewHistory()
+{
+    RuvoTextView view;
+    QSignalSpy changes(&view, &RuvoTextView::textDidChange);
+    QTest::keyClicks(&view, "abc");
+    view.selectAll();
+    view.shiftRight();
+    view.undo();
+    const int userEdits = changes.count();
+    QCOMPARE(view.redoActionName(), QStringLiteral("Shift Right"));
+
+    view.replaceText(QStringLiteral("new\u00a0text\u2028here"));
+    QCOMPARE(changes.count(), userEdits);
+    QVERIFY(!view.document()->isUndoAvailable());
+    QVERIFY(!view.document()->isRedoAvailable());
+    QCOMPARE(view.undoActionName(), QString());
+    QCOMPARE(view.redoActionName(), QString());
+    // no-break space and line separator come back as they went in
+    QCOMPARE(view.text(), QStringLiteral("new\u00a0text\u2028here"));
+
+    QTest::keyClicks(&view, "x");
+    QCOMPARE(changes.count(), userEdits + 1);
+}
+
+void TestTextView::tabStopsFollowFontAndWidth_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("tabWidth");
+
+    QTest::newRow("DejaVu Sans 14, width 4") << namedFont("DejaVu Sans", "Book", 14) << 4;
+    QTest::newRow("proportional Liberation Serif 13, width 3") << namedFont("Liberation Serif", "Regular", 13) << 3;
+    QTest::newRow("DejaVu Sans Mono 10, width 8") << namedFont("DejaVu Sans Mono", "Book", 10) << 8;
+}
+
+void TestTextView::tabStopsFollowFontAndWidth()
+{
+    QFETCH(QFont, font);
+    QFETCH(int, tabWidth);
+
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("\tX\nab\tX"));
+
+    const auto checkStops = [view, &font](int width) {
+        const qreal interval = QFontMetricsF(font).horizontalAdvance(u' ') * width;
+        QCOMPARE(view->tabStopDistance(), interval);
+
+        // measured in the laid-out text: stops count from the line's start
+        const QTextBlock first = view->document()->firstBlock();
+        view->document()->documentLayout()->blockBoundingRect(first);
+        const QTextLine line = first.layout()->lineAt(0);
+        QVERIFY(std::abs(line.cursorToX(1) - line.cursorToX(0) - interval) < 0.5);
+
+        const QTextBlock second = first.next();
+        view->document()->documentLayout()->blockBoundingRect(second);
+        const QTextLine secondLine = second.layout()->lineAt(0);
+        const qreal afterTab = secondLine.cursorToX(3) - secondLine.x();
+        // the first stop strictly after "ab"
+        const qreal expectedStop = (std::floor((secondLine.cursorToX(2) - secondLine.x()) / interval) + 1) * interval;
+        QVERIFY2(std::abs(afterTab - expectedStop) < 0.5,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(afterTab).arg(expectedStop)));
+    };
+    // a change of font alone, then of width alone, must each move the stops
+    view->setTabWidth(tabWidth);
+    view->setEditorFont(font);
+    checkStops(tabWidth);
+    if (QTest::currentTestFailed())
+        return;
+    view->setTabWidth(tabWidth + 1);
+    checkStops(tabWidth + 1);
+}
+
+void TestTextView::rulerLabelSize_data()
+{
+    QTest::addColumn<int>("textSize");
+    QTest::addColumn<qreal>("labelSize");
+
+    QTest::newRow("14 gives 12") << 14 << qreal(12);
+    QTest::newRow("20 gives 18") << 20 << qreal(18);
+    QTest::newRow("10 gives 9, never smaller") << 10 << qreal(9);
+    QTest::newRow("6 gives 9") << 6 << qreal(9);
+}
+
+void TestTextView::rulerLabelSize()
+{
+    QFETCH(int, textSize);
+    QFETCH(qreal, labelSize);
+
+    RuvoTextView view;
+    LineNumberRulerView ruler(&view);
+    view.setEditorFont(namedFont("DejaVu Sans", "Book", textSize));
+    QCOMPARE(ruler.labelFont().pointSizeF(), labelSize);
+}
+
+void TestTextView::rulerThickness_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<qreal>("presetOffset"); // the thickness before the update, from the fitting one
+    QTest::addColumn<bool>("refitted");
+
+    QTest::newRow("1 line, two digits") << 1 << 2 << qreal(0) << true;
+    QTest::newRow("99 lines, two digits") << 99 << 2 << qreal(0) << true;
+    QTest::newRow("100 lines, three digits") << 100 << 3 << qreal(0) << true;
+    QTest::newRow("10000 lines, five digits") << 10000 << 5 << qreal(0) << true;
+    QTest::newRow("0.4 wider is kept") << 99 << 2 << qreal(0.4) << false;
+    QTest::newRow("0.4 narrower is kept") << 99 << 2 << qreal(-0.4) << false;
+    QTest::newRow("0.6 wider is refitted") << 99 << 2 << qreal(0.6) << true;
+    QTest::newRow("a digit more is refitted") << 100 << 3 << qreal(-8) << true;
+}
+
+void TestTextView::rulerThickness()
+{
+    QFETCH(int, lines);
+    QFETCH(int, digits);
+    QFETCH(qreal, presetOffset);
+    QFETCH(bool, refitted);
+
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    editor.scrollView.setRulersVisible(true);
+    editor.view()->replaceText(QString(lines - 1, u'\n'));
+
+    const qreal fitting = fittingThickness(editor.ruler(), digits);
+    QVERIFY(fitting >= 30);
+    editor.ruler()->setRuleThickness(fitting + presetOffset);
+    editor.ruler()->updateThickness();
+    QCOMPARE(editor.ruler()->ruleThickness(), refitted ? fitting : fitting + presetOffset);
+    // the text makes room for the ruler, whatever its thickness
+    QCOMPARE(editor.view()->leftViewportMargin(), int(std::ceil(editor.ruler()->ruleThickness())));
+    QCOMPARE(editor.ruler()->width(), editor.view()->leftViewportMargin());
+}
+
+void TestTextView::rulerThicknessFollowsEdits()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    editor.scrollView.setRulersVisible(true);
+    RuvoTextView *view = editor.view();
+    view->replaceText(numberedLines(99));
+    QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 2));
+
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 3));
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 2));
+    QCOMPARE(view->leftViewportMargin(), int(std::ceil(fittingThickness(editor.ruler(), 2))));
+}
+
+void TestTextView::rulerShowsAndHides()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    LineNumberRulerView *ruler = editor.ruler();
+    QVERIFY(!editor.scrollView.rulersVisible());
+    QCOMPARE(view->leftViewportMargin(), 0);
+
+    view->replaceText(numberedLines(1000));
+    editor.scrollView.setRulersVisible(true);
+    QVERIFY(ruler->isVisible());
+    QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 4));
+    QCOMPARE(view->viewport()->geometry().left(), ruler->geometry().right() + 1);
+
+    editor.scrollView.setRulersVisible(false);
+    QVERIFY(!ruler->isVisible());
+    QCOMPARE(view->leftViewportMargin(), 0);
+    QCOMPARE(view->viewport()->width(), view->contentsRect().width() - (view->verticalScrollBar()->isVisible()
+                                                                             ? view->verticalScrollBar()->width()
+                                                                             : 0));
+
+    // while hidden the ruler does no work; shown again, it fits the text
+    view->replaceText(numberedLines(5));
+    QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 4));
+    editor.scrollView.setRulersVisible(true);
+    QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 2));
+    QCOMPARE(view->leftViewportMargin(), int(std::ceil(ruler->ruleThickness())));
+}
+
+void TestTextView::rulerNumbersLogicalLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("numbers");
+
+    QTest::newRow("empty document shows 1") << QString() << QList<int>{1};
+    QTest::newRow("final line break gets a number") << "a\nb\n" << QList<int>{1, 2, 3};
+    QTest::newRow("wrapped line numbered once")
+        << QString(QStringLiteral("word ").repeated(120) + QStringLiteral("\nnext")) << QList<int>{1, 2};
+}
+
+void TestTextView::rulerNumbersLogicalLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, numbers);
+
+    ShownEditor editor(QSize(300, 600));
+    QVERIFY(editor.exposed);
+    editor.scrollView.setRulersVisible(true);
+    RuvoTextView *view = editor.view();
+    view->replaceText(text);
+    editor.ruler()->repaint();
+
+    QCOMPARE(paintedNumbers(editor.ruler()), numbers);
+    // each number sits on the first screen line of its logical line
+    for (const LineNumberRulerView::PaintedLabel &label : editor.ruler()->lastPaintedLabels()) {
+        QTextCursor lineStart(view->document()->findBlockByNumber(label.number - 1));
+        QVERIFY(std::abs(label.top - view->cursorRect(lineStart).top()) <= 1);
+    }
+}
+
+void TestTextView::rulerPaintsOnlyVisibleLines()
+{
+    const int lineCount = 100000;
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    editor.scrollView.setRulersVisible(true);
+    RuvoTextView *view = editor.view();
+    const QString text = numberedLines(lineCount);
+    view->replaceText(text);
+    const qreal lineHeight = QFontMetricsF(view->font()).lineSpacing();
+    const int visibleLines = int(view->viewport()->height() / lineHeight) + 2;
+
+    QScrollBar *scrollBar = view->verticalScrollBar();
+    for (int position : {0, scrollBar->maximum() / 2, scrollBar->maximum()}) {
+        scrollBar->setValue(position);
+        editor.ruler()->repaint();
+        const QList<int> numbers = paintedNumbers(editor.ruler());
+        QVERIFY(!numbers.isEmpty());
+        QVERIFY2(numbers.size() <= visibleLines, qPrintable(QString::number(numbers.size())));
+        // the first number is the count of line feeds above that line, plus one
+        const int firstLineStart = int(view->firstVisibleTextBlock().position());
+        QCOMPARE(numbers.first(), int(QStringView(text).first(firstLineStart).count(u'\n')) + 1);
+        for (qsizetype i = 1; i < numbers.size(); ++i)
+            QCOMPARE(numbers[i], numbers[i - 1] + 1);
+    }
+    QCOMPARE(paintedNumbers(editor.ruler()).last(), lineCount);
+}
+
+void TestTextView::textViewTakesFocusInNewWindow()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window); // would take the focus first otherwise
+    layout->addWidget(field);
+    auto *scrollView = new EditorScrollView(&window);
+    layout->addWidget(scrollView);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.focusWidget(), static_cast<QWidget *>(scrollView->textView()));
+}
+
+QTEST_MAIN(TestTextView)
+#include "tst_textview.moc"
