@@ -4,6 +4,7 @@
 #include "syntax/HighlightQueue.h"
 #include "syntax/SyntaxTokenizer.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -31,6 +32,14 @@ SyntaxHighlighter::SyntaxHighlighter(QPlainTextEdit *textView, QObject *parent)
 {
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, [this] { startScan(m_pendingGeneration); });
+    // The queue is waited for when the process ends; a scan must not delay that.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_pending.stop();
+            if (m_running)
+                m_running->cancel();
+        });
+    }
 }
 
 SyntaxHighlighter::~SyntaxHighlighter()
