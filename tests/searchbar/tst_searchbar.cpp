@@ -337,7 +337,8 @@ void TestSearchBar::quickReopenEndsShown()
     owner.showSearchBar = true;
     owner.push();
 
-    QTest::qWait(SearchBarView::kTransitionMs * 2);
+    QTRY_COMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
+    QTest::qWait(SearchBarView::kTransitionMs); // past the end of the first slide
     QVERIFY(!owner.bar->isHidden());
     QCOMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
 }
