@@ -67,11 +67,6 @@ public:
     bool confirmSaveChanges(QWidget *window = nullptr);
     void checkForExternalChange(QWidget *window = nullptr);
 
-    // Told of every successful save of any document, before didSave; the
-    // configuration store reloads when one of its own files was written.
-    using SaveObserver = void (*)(const QUrl &url);
-    static void setSaveObserver(SaveObserver observer) { s_saveObserver = observer; }
-
 signals:
     void changed();
     void textChanged(const QString &text);
@@ -108,8 +103,6 @@ private:
     bool m_isPrefetchingImages = false;
     int m_prefetchCompleted = 0;
     int m_prefetchTotal = 0;
-
-    static inline SaveObserver s_saveObserver = nullptr;
 };
 
 // The whole file decoded as UTF-8, or nothing after the "Could not open" alert.

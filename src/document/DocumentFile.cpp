@@ -1,6 +1,7 @@
 // Opening, saving and noticing external changes: AppState's side of the disk.
 #include "document/AppState.h"
 
+#include "config/ConfigStore.h"
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
@@ -42,8 +43,8 @@ bool AppState::saveToURL(const QUrl &url, QWidget *window)
     setWindowTitle(lastPathComponent(url));
     diskStamp = FileStamp::of(url);
     updateDirty();
-    if (s_saveObserver)
-        s_saveObserver(url);
+    // Saving a configuration file from the editor applies it at once.
+    ConfigStore::shared().noteSaved(url);
     emit didSave(url);
     return true;
 }
