@@ -450,6 +450,11 @@ void TestTextView::rulerThicknessFollowsEdits()
     QTest::keyClick(view, Qt::Key_Backspace);
     QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 2));
     QCOMPARE(view->leftViewportMargin(), int(std::ceil(fittingThickness(editor.ruler(), 2))));
+
+    // larger text means larger labels and wider digits
+    view->setEditorFont(namedFont("DejaVu Sans", "Book", 40));
+    QCOMPARE(editor.ruler()->labelFont().pointSizeF(), qreal(38));
+    QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 2));
 }
 
 void TestTextView::rulerShowsAndHides()
