@@ -6,13 +6,13 @@
 #include "document/SearchMatches.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -57,15 +57,23 @@ QString makeText(bool withNonAscii)
     return text;
 }
 
+// CPU time of this thread in milliseconds: the machine is shared, and wall
+// time would also count whoever else is running.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // Best of a few runs, in milliseconds.
 double bestMs(const std::function<void()> &run)
 {
     double best = 1e30;
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadMs();
         run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best = std::min(best, threadMs() - start);
     }
     return best;
 }
@@ -111,6 +119,7 @@ int main()
 
     measure("ASCII text, rare word", ascii, QStringLiteral("ZEBRA"), QStringLiteral("zebra"));
     measure("ASCII text, frequent word", ascii, QStringLiteral("The"), QStringLiteral("the"));
+    measure("ASCII text, single letter", ascii, QStringLiteral("E"), QStringLiteral("e"));
     measure("mixed text, rare word", mixed, QStringLiteral("ZEBRA"), QStringLiteral("zebra"));
     measure("mixed text, frequent word", mixed, QStringLiteral("The"), QStringLiteral("the"));
     measure("mixed text, non-ASCII word", mixed, QStringLiteral("STRASSE"), QStringLiteral("Stra\u00dfe"));

@@ -236,7 +236,7 @@ std::optional<qsizetype> findUnits(const char16_t *haystack, qsizetype length, q
     const char16_t last = needle.back();
     const size_t middleBytes = needleLength > 2 ? size_t(needleLength - 2) * sizeof(char16_t) : 0;
     const auto middleMatches = [&](qsizetype at) {
-        return std::memcmp(haystack + at + 1, needle.data() + 1, middleBytes) == 0;
+        return middleBytes == 0 || std::memcmp(haystack + at + 1, needle.data() + 1, middleBytes) == 0;
     };
     qsizetype at = from;
 #if defined(__SSE2__)
@@ -296,19 +296,25 @@ public:
         m_begin = begin;
         m_end = end;
         m_pieces.clear();
-        const qsizetype count = end - begin;
-        if (qsizetype(m_units.size()) < count)
-            m_units.resize(size_t(count));
-        // Plain ASCII folds unit for unit; this loop vectorises and serves most slices.
-        char16_t seen = 0;
-        for (qsizetype i = 0; i < count; ++i) {
-            const char16_t unit = text[begin + i];
-            seen |= unit;
-            m_units[size_t(i)] = asciiLower(unit);
+        // Room for one unit per text unit; longer forms make more as they come.
+        if (qsizetype(m_units.size()) < end - begin)
+            m_units.resize(size_t(end - begin));
+        CharacterTable &table = CharacterTable::instance();
+        qsizetype written = 0;
+        qsizetype i = begin;
+        while (i < end) {
+            const qsizetype ascii = foldAsciiRun(text + i, end - i, m_units.data() + written);
+            i += ascii;
+            written += ascii;
+            if (i == end)
+                break;
+            const qsizetype simple = foldSimpleRun(table, text, length, i, m_units.data() + written);
+            i += simple;
+            written += simple;
+            if (simple == 0)
+                foldSequence(table, text, length, i, written);
         }
-        m_size = count;
-        if (seen >= 0x80)
-            foldMixed(text, length);
+        m_size = written;
     }
 
     const char16_t *data() const { return m_units.data(); }
@@ -365,27 +371,6 @@ private:
         const auto needed = size_t(written + extra + remaining);
         if (m_units.size() < needed)
             m_units.resize(std::max(needed, m_units.size() * 2));
-    }
-
-    void foldMixed(const char16_t *text, qsizetype length)
-    {
-        CharacterTable &table = CharacterTable::instance();
-        qsizetype written = 0;
-        qsizetype i = m_begin;
-        while (i < m_end) {
-            const qsizetype run = foldAsciiRun(text + i, m_end - i, m_units.data() + written);
-            i += run;
-            written += run;
-            if (i == m_end)
-                break;
-            const qsizetype simple = foldSimpleRun(table, text, length, i, m_units.data() + written);
-            i += simple;
-            written += simple;
-            if (simple > 0)
-                continue;
-            foldSequence(table, text, length, i, written);
-        }
-        m_size = written;
     }
 
     // Folds the run of non-ASCII BMP characters from `i` on that are each a
@@ -506,6 +491,11 @@ QList<MatchRange> findMatches(const QString &text, const QString &search)
         }
         if (end == length)
             break;
+        // Growing a long list costs more than finding its matches: reserve
+        // what the first slice suggests, with some slack, capped so that a
+        // dense start cannot reserve more than the text's own size.
+        if (begin == 0)
+            matches.reserve(std::min(matches.size() * length / end * 9 / 8, length / 8));
         // A match can begin in the last needleLength - 1 folded units and run
         // past the slice: the next slice starts with the sequence holding them.
         const qsizetype carry = std::max(from, slice.size() - (needleLength - 1));
