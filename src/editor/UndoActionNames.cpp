@@ -52,7 +52,7 @@ void UndoActionNames::historyMayBeEmpty()
 
 QString UndoActionNames::undoName() const
 {
-    if (!m_document || m_document->availableUndoSteps() == 0)
+    if (!m_document)
         return {};
     const int current = m_document->availableUndoSteps();
     const auto step = std::lower_bound(m_steps.begin(), m_steps.end(), current,

@@ -371,6 +371,8 @@ void TestTextView::tabStopsFollowFontAndWidth()
     if (QTest::currentTestFailed())
         return;
     view->setTabWidth(tabWidth + 1);
+    // and a replaced text keeps them
+    view->replaceText(QStringLiteral("\tX\nab\tX"));
     checkStops(tabWidth + 1);
 }
 
