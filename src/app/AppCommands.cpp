@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
+#include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "platform/BuildInfo.h"
 #include "platform/Dialogs.h"
@@ -24,6 +25,12 @@ void AppCommands::showAbout()
 
 void AppCommands::openConfig()
 {
+    const ConfigStore::EnsureResult result = ConfigStore::shared().ensureConfigFiles();
+    if (result.failure) {
+        showAlert(QStringLiteral("Could not create %1.").arg(result.configURL.toLocalFile()), *result.failure);
+        return;
+    }
+    m_delegate->openFileOrFolder(result.configURL);
 }
 
 void AppCommands::terminate()

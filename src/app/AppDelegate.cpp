@@ -2,6 +2,7 @@
 
 #include "app/MainMenu.h"
 #include "app/MainWindowController.h"
+#include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "platform/FileURL.h"
 #include "sidebar/FolderState.h"
@@ -58,7 +59,7 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void AppDelegate::applicationDidFinishLaunching(const QList<QUrl> &openedAtLaunch)
 {
-    // ConfigStore::shared().reload(false) joins here once the store exists.
+    ConfigStore::shared().reload(ConfigStore::Force::No);
     m_mainMenu = new MainMenu(this);
     for (MainWindowController *controller : std::as_const(m_windowControllers))
         installMenuBar(controller->window());
@@ -75,6 +76,7 @@ void AppDelegate::openURLs(const QList<QUrl> &urls)
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    ConfigStore::shared().reloadIfChanged();
     // Each check may show an alert; work on a copy, since windows may close meanwhile.
     const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
     for (const auto &controller : controllers)
