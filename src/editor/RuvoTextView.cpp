@@ -1,8 +1,8 @@
 #include "editor/RuvoTextView.h"
 
+#include "config/TabStops.h"
 #include "editor/UndoActionNames.h"
 
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -51,9 +51,7 @@ void RuvoTextView::setTabWidth(int tabWidth)
 
 void RuvoTextView::updateTabStopDistance()
 {
-    // floating metrics: rounding each space to whole pixels drifts the stops
-    const qreal spaceWidth = QFontMetricsF(font()).horizontalAdvance(u' ');
-    setTabStopDistance(std::max<qreal>(1, spaceWidth * m_tabWidth));
+    setTabStopDistance(ruvo::tabStopDistance(font(), m_tabWidth));
 }
 
 QString RuvoTextView::text() const
