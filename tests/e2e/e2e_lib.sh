@@ -14,18 +14,31 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # This needs a real X server: xdotool sends X input events, which the offscreen
 # platform ctest uses elsewhere has no way to receive. So the scenario re-runs
 # itself under xvfb-run, with one overall bound as a backstop.
-if [[ -z ${RUVO_E2E_DISPLAY_READY:-} ]]; then
+if [[ -z ${RUVO_E2E_NOT_STARTED:-} ]]; then
   for tool in xvfb-run xdotool setxkbmap xkbcomp; do
     if ! command -v "$tool" >/dev/null; then
       echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
       exit 77
     fi
   done
-  # -noreset: the server would otherwise drop the keyboard map set up by
-  # bind_characters as soon as its last client disconnects.
-  RUVO_E2E_DISPLAY_READY=1 exec timeout -k 5 55 \
-    xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$@"
+  # The scenario removes this file when it starts; if it is still there after
+  # a failure, the X server never came up (another xvfb-run -a can take the
+  # same display number at the same moment) and one more try is worth it.
+  not_started=$(mktemp "${TMPDIR:-/tmp}/ruvo-e2e-start.XXXXXX")
+  trap 'rm -f "$not_started"' EXIT
+  for attempt in 1 2 3; do
+    status=0
+    # -noreset: the server would otherwise drop the keyboard map set up by
+    # bind_characters as soon as its last client disconnects.
+    RUVO_E2E_NOT_STARTED=$not_started timeout -k 5 $((55 - SECONDS)) \
+      xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$@" || status=$?
+    [[ $status -ne 0 && -e $not_started ]] && ((SECONDS < 40)) || break
+    echo "the X server did not start (attempt $attempt)" >&2
+    sleep 1
+  done
+  exit "$status"
 fi
+rm -f "$RUVO_E2E_NOT_STARTED"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ruvo-e2e.XXXXXX")
 ruvo_pid=""

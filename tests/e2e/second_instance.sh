@@ -16,10 +16,12 @@ wait_title "$first" first.txt 5
 # run_second: a second process, same HOME and runtime folder, relative path
 # resolved against its own working folder. It must hand over and exit 0.
 run_second() {
-  local status=0
+  local status=0 started
+  started=$(date +%s%N)
   (cd "$work" && timeout 20 "$ruvo_bin" other.txt) >>"$ruvo_log" 2>&1 || status=$?
   ((status != 124)) || fail "the second ruvo did not exit within 20 s"
   ((status == 0)) || fail "the second ruvo exited with status $status"
+  echo "the second ruvo exited after $((($(date +%s%N) - started) / 1000000)) ms"
 }
 
 run_second
