@@ -32,7 +32,9 @@ if [[ -z ${RUVO_E2E_NOT_STARTED:-} ]]; then
     # bind_characters as soon as its last client disconnects.
     RUVO_E2E_NOT_STARTED=$not_started timeout -k 5 $((55 - SECONDS)) \
       xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$@" || status=$?
-    [[ $status -ne 0 && -e $not_started ]] && ((SECONDS < 40)) || break
+    if [[ $status -eq 0 || ! -e $not_started ]] || ((SECONDS >= 40)); then
+      break
+    fi
     echo "the X server did not start (attempt $attempt)" >&2
     sleep 1
   done
@@ -127,6 +129,17 @@ wait_window() {
     sleep 0.2
   done
   fail "no window matching /$1/ within $2 s"
+}
+
+# wait_window_gone WINDOW SECONDS: waits until the window is no longer shown.
+wait_window_gone() {
+  local deadline=$((SECONDS + $2)) shown
+  while ((SECONDS < deadline)); do
+    shown=$(xdotool search --all --pid "$ruvo_pid" --onlyvisible --name '' 2>/dev/null) || true
+    grep -qx "$1" <<<"$shown" || return 0
+    sleep 0.2
+  done
+  fail "window $1 \"$(window_title "$1")\" is still shown after $2 s"
 }
 
 # wait_title WINDOW TITLE SECONDS

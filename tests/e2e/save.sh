@@ -27,15 +27,7 @@ xdotool key ctrl+a
 type_text "$target"
 xdotool key Return
 
-# A completion list opened by the typed path can swallow the first Return;
-# press it again while the dialog stays.
-for attempt in $(seq 20); do
-  (($(count_windows '^Save As') == 0)) && break
-  ((attempt % 5 == 0)) && { focus_window "$dialog"; xdotool key Return; }
-  sleep 0.3
-done
-(($(count_windows '^Save As') == 0)) || fail "the Save dialog did not close"
-
+wait_window_gone "$dialog" 15
 wait_title "$window" saved.txt 10
 [[ -f $target ]] || fail "nothing was written to $target"
 cmp "$e2e_dir/typed.expected" "$target" \
