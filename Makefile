@@ -17,9 +17,13 @@ run: build-run
 build-test: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build build/test -j $(JOBS)
+	@# The JSON5 reader is also checked against the npm reference reader when the registry is reachable.
+	-@command -v npm >/dev/null 2>&1 && [ ! -d build/test/json5-ref/node_modules/json5 ] && \
+	  npm install --prefix build/test/json5-ref --no-audit --no-fund --silent json5@2.2.3 || true
 
 test: build-test
-	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd build/test && NODE_PATH=$(CURDIR)/build/test/json5-ref/node_modules QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build
