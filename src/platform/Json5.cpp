@@ -2,9 +2,12 @@
 
 #include "platform/Json5Parser.h"
 
+#include <QStringDecoder>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <variant>
 
 namespace ruvo {
 
@@ -285,6 +288,96 @@ QString Json5Error::description() const
 Json5Result parseJson5(const QString &text)
 {
     return Json5Parser(text).parse();
+}
+
+namespace {
+
+// Offset of the first byte that does not start a well-formed UTF-8 sequence
+// (overlong forms, surrogates and code points above U+10FFFF included), or
+// -1 when all bytes are well formed.
+qsizetype firstInvalidUtf8Byte(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        else
+            return i;
+        if (n - i < length)
+            return i;
+        // The second byte's range is what excludes overlong forms, surrogates
+        // and values beyond U+10FFFF.
+        uchar low = 0x80, high = 0xBF;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        else if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return i;
+        for (qsizetype k = 2; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+        }
+        i += length;
+    }
+    return -1;
+}
+
+// Line and column (1-based, UTF-16 units) just after the text, counting line
+// ends as the JSON5 reader does: LF, CR, CRLF, U+2028 and U+2029.
+std::pair<int, int> endPosition(const QString &text)
+{
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool crBeforeLf = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        if ((c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) && !crBeforeLf) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, int(text.size() - lineStart) + 1};
+}
+
+// The text, or where it stops being UTF-8, reported the way the reader
+// reports its own errors.
+std::variant<QString, Json5Error> decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype bad = firstInvalidUtf8Byte(bytes);
+    if (bad < 0)
+        return QString(decoder.decode(bytes));
+
+    const auto [line, column] = endPosition(decoder.decode(QByteArrayView(bytes).first(bad)));
+    const QString byte = QString::number(uchar(bytes.at(bad)), 16).toUpper();
+    return Json5Error{QStringLiteral("invalid UTF-8 byte 0x%1").arg(byte), line, column};
+}
+
+} // namespace
+
+Json5Result parseJson5Utf8(const QByteArray &bytes)
+{
+    std::variant<QString, Json5Error> text = decodeUtf8(bytes);
+    if (auto *error = std::get_if<Json5Error>(&text))
+        return {std::nullopt, *error};
+    return parseJson5(std::get<QString>(text));
 }
 
 } // namespace ruvo

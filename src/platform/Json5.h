@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -104,5 +105,8 @@ struct Json5Result {
 // Reads one complete JSON5 document (JSON5 1.0.0). A leading U+FEFF is
 // white space like any other.
 Json5Result parseJson5(const QString &text);
+// The same for a file's bytes: they must be UTF-8 (a leading byte order mark
+// is skipped); the first byte that is not is reported with its line and column.
+Json5Result parseJson5Utf8(const QByteArray &bytes);
 
 } // namespace ruvo

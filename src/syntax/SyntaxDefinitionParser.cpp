@@ -38,58 +38,6 @@ std::vector<const Json5Value::Member *> membersByName(const Json5Value &object)
     return members;
 }
 
-// Offset of the first byte that does not begin a well-formed UTF-8 sequence
-// (overlong forms and surrogates included), or -1.
-qsizetype firstInvalidUtf8Byte(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const uchar lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int length;
-        char32_t codePoint;
-        char32_t smallest;
-        if ((lead & 0xe0) == 0xc0) {
-            length = 2, codePoint = lead & 0x1f, smallest = 0x80;
-        } else if ((lead & 0xf0) == 0xe0) {
-            length = 3, codePoint = lead & 0x0f, smallest = 0x800;
-        } else if ((lead & 0xf8) == 0xf0) {
-            length = 4, codePoint = lead & 0x07, smallest = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + length > n)
-            return i;
-        for (int k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xc0) != 0x80)
-                return i;
-            codePoint = (codePoint << 6) | (p[i + k] & 0x3f);
-        }
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return i;
-        i += length;
-    }
-    return -1;
-}
-
-std::variant<QString, Json5Error> decodeUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const qsizetype bad = firstInvalidUtf8Byte(bytes);
-    if (bad < 0)
-        return QString(decoder.decode(bytes));
-    // Report the place like the JSON5 reader would: 1-based, in UTF-16 units.
-    const QString before = decoder.decode(QByteArrayView(bytes).first(bad));
-    const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
-    const QString byte = QString::number(uchar(bytes.at(bad)), 16).toUpper();
-    return Json5Error{QStringLiteral("invalid UTF-8 byte 0x%1").arg(byte),
-                      int(before.count(u'\n')) + 1, int(before.size() - lineStart) + 1};
-}
-
 QString quoted(const QString &text)
 {
     return QStringLiteral("“%1”").arg(text);
@@ -313,10 +261,7 @@ ParsedSyntaxDefinition DefinitionBuilder::finish()
 SyntaxParseResult parseSyntaxDefinition(const QByteArray &bytes, const QString &label,
                                         const QList<LanguageFile> &languageFiles)
 {
-    std::variant<QString, Json5Error> text = decodeUtf8(bytes);
-    if (auto *error = std::get_if<Json5Error>(&text))
-        return *error;
-    Json5Result parsed = parseJson5(std::get<QString>(text));
+    Json5Result parsed = parseJson5Utf8(bytes);
     if (!parsed.value)
         return parsed.error;
     const Json5Value &top = *parsed.value;
