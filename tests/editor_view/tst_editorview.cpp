@@ -1,0 +1,485 @@
+#include "config/FontResolver.h"
+#include "config/TabStops.h"
+#include "editor/EditorScrollView.h"
+#include "editor/LineNumberRulerView.h"
+#include "editor/MacEditorView.h"
+#include "editor/RuvoTextView.h"
+#include "syntax/DisplayFormatLayer.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+using namespace ruvo;
+
+namespace {
+
+// An editor in a shown window, wired the way the content view wires it: the
+// binding writes into `inputs.text`, and update() hands the inputs back.
+struct ShownEditor {
+    explicit ShownEditor(const QString &text = {}, std::optional<QUrl> url = {})
+    {
+        inputs.text = text;
+        inputs.documentURL = std::move(url);
+        inputs.onTextEdited = [this](const QString &edited) {
+            written.append(edited);
+            inputs.text = edited;
+        };
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        editor = new MacEditorView(inputs, &window);
+        layout->addWidget(editor);
+        window.resize(600, 400);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    RuvoTextView *view() const { return editor->textView(); }
+    QScrollBar *scrollBar() const { return view()->verticalScrollBar(); }
+    void update() { editor->updateView(inputs); }
+    void placeCaret(int position)
+    {
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(position);
+        view()->setTextCursor(cursor);
+    }
+
+    QWidget window;
+    MacEditorView *editor = nullptr;
+    MacEditorView::Inputs inputs;
+    QStringList written; // every text the binding received
+    bool exposed = false;
+};
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(u'\n');
+}
+
+QList<MatchRange> parseMatches(const QString &spec)
+{
+    QList<MatchRange> matches;
+    for (const QString &part : spec.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList numbers = part.split(u'+');
+        matches.append({numbers[0].toInt(), numbers[1].toInt()});
+    }
+    return matches;
+}
+
+// Every background painted behind the text, as (view position, colour).
+QList<std::pair<int, QColor>> paintedBackgrounds(QPlainTextEdit *view)
+{
+    DisplayFormatLayer::of(view)->applyAll();
+    QList<std::pair<int, QColor>> painted;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+                painted.append({block.position() + range.start, range.format.background().color()});
+        }
+    }
+    return painted;
+}
+
+} // namespace
+
+class EditorViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editsKeepTheFileByteForByte_data();
+    void editsKeepTheFileByteForByte();
+    void typingWritesOnceAndTheNextUpdateLeavesTheViewAlone();
+    void outsideReplacementIsNotWrittenBackAndClearsUndo();
+    void replacementKeepsOrResetsThePlace_data();
+    void replacementKeepsOrResetsThePlace();
+    void savingUnderANameThenReloadingKeepsThePlace();
+    void configIsAppliedOnlyWhenSomeFieldChanged_data();
+    void configIsAppliedOnlyWhenSomeFieldChanged();
+    void tabAtLineStartIsTabWidthSpacesWide();
+    void undoAfterShiftRightRestoresInOneStep();
+    void lineNumbersShowAndHideTheRuler();
+    void matchesArePaintedBehindTheText_data();
+    void matchesArePaintedBehindTheText();
+    void currentMatchIsRevealedOncePerSearchAndIndex();
+    void closingTheFindBarReturnsFocusToTheText();
+};
+
+void EditorViewTest::editsKeepTheFileByteForByte_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CRLF") << "first\r\nsecond\r\n\r\nlast\r\n";
+    QTest::newRow("no-break space") << "a\u00a0b\nc\u00a0\u00a0d\n";
+    QTest::newRow("line separator") << "one\u2028two\nthree";
+    QTest::newRow("no final newline") << "one\ntwo";
+    QTest::newRow("lone CR") << "mac\rclassic\r";
+    QTest::newRow("mixed breaks") << "a\r\nb\nc\rd\u2029e";
+}
+
+// Typing a character after the first one and deleting it again must give
+// back the very text that was loaded.
+void EditorViewTest::editsKeepTheFileByteForByte()
+{
+    QFETCH(QString, text);
+    ShownEditor shown(text, QUrl::fromLocalFile(QStringLiteral("/tmp/file.txt")));
+    QVERIFY(shown.exposed);
+    QVERIFY(shown.written.isEmpty()); // loading is not an edit
+
+    shown.placeCaret(1);
+    QTest::keyClick(shown.view(), Qt::Key_X);
+    QCOMPARE(shown.written.size(), 1);
+    QCOMPARE(shown.written.last(), QString(text).insert(1, u'x'));
+    shown.update();
+
+    QTest::keyClick(shown.view(), Qt::Key_Backspace);
+    QCOMPARE(shown.written.size(), 2);
+    QCOMPARE(shown.written.last(), text);
+}
+
+void EditorViewTest::typingWritesOnceAndTheNextUpdateLeavesTheViewAlone()
+{
+    ShownEditor shown(numberedLines(300));
+    QVERIFY(shown.exposed);
+    const int position = shown.view()->document()->findBlockByNumber(150).position() + 2;
+    shown.placeCaret(position);
+    shown.scrollBar()->setValue(140);
+
+    QTest::keyClick(shown.view(), Qt::Key_X);
+    QCOMPARE(shown.written.size(), 1);
+    QVERIFY(shown.written.last().contains(QStringLiteral("\nlixne 151\n")));
+
+    shown.update();
+    QCOMPARE(shown.written.size(), 1);
+    QCOMPARE(shown.view()->textCursor().position(), position + 1);
+    QCOMPARE(shown.scrollBar()->value(), 140);
+    QVERIFY(shown.view()->document()->isUndoAvailable()); // the text was not replaced
+}
+
+void EditorViewTest::outsideReplacementIsNotWrittenBackAndClearsUndo()
+{
+    ShownEditor shown(QStringLiteral("draft"));
+    QVERIFY(shown.exposed);
+    shown.placeCaret(5);
+    QTest::keyClick(shown.view(), Qt::Key_S);
+    QVERIFY(shown.view()->document()->isUndoAvailable());
+
+    shown.inputs.text = QStringLiteral("from elsewhere");
+    shown.update();
+    QCOMPARE(shown.view()->text(), QStringLiteral("from elsewhere"));
+    QCOMPARE(shown.written.size(), 1);
+    QVERIFY(!shown.view()->document()->isUndoAvailable());
+    QCOMPARE(shown.view()->textCursor().position(), 0);
+}
+
+void EditorViewTest::replacementKeepsOrResetsThePlace_data()
+{
+    QTest::addColumn<QString>("firstURL"); // empty for an untitled document
+    QTest::addColumn<QString>("secondURL");
+    QTest::addColumn<int>("secondLines");
+    QTest::addColumn<bool>("keepsPlace");
+
+    QTest::newRow("reload of the same file, longer") << "/tmp/a.txt" << "/tmp/a.txt" << 400 << true;
+    QTest::newRow("reload of the same file, shorter") << "/tmp/a.txt" << "/tmp/a.txt" << 100 << true;
+    QTest::newRow("another file") << "/tmp/a.txt" << "/tmp/b.txt" << 400 << false;
+    QTest::newRow("untitled document receiving text") << "" << "" << 400 << false;
+}
+
+void EditorViewTest::replacementKeepsOrResetsThePlace()
+{
+    QFETCH(QString, firstURL);
+    QFETCH(QString, secondURL);
+    QFETCH(int, secondLines);
+    QFETCH(bool, keepsPlace);
+    const auto url = [](const QString &path) { return path.isEmpty() ? std::optional<QUrl>() : QUrl::fromLocalFile(path); };
+
+    ShownEditor shown(numberedLines(300), url(firstURL));
+    QVERIFY(shown.exposed);
+    const int caret = shown.view()->document()->findBlockByNumber(250).position() + 3;
+    QTextCursor selection(shown.view()->document());
+    selection.setPosition(caret);
+    selection.setPosition(caret + 4, QTextCursor::KeepAnchor);
+    shown.view()->setTextCursor(selection);
+    shown.scrollBar()->setValue(245);
+
+    shown.inputs.text = numberedLines(secondLines).replace(QStringLiteral("line"), QStringLiteral("LINE"));
+    shown.inputs.documentURL = url(secondURL);
+    shown.update();
+
+    const QTextCursor cursor = shown.view()->textCursor();
+    if (keepsPlace) {
+        const int length = int(shown.inputs.text.size());
+        QCOMPARE(cursor.selectionStart(), std::min(caret, length));
+        QCOMPARE(cursor.selectionEnd(), std::min(caret + 4, length));
+        QCOMPARE(shown.scrollBar()->value(), std::min(245, shown.scrollBar()->maximum()));
+        QVERIFY(shown.scrollBar()->value() > 0);
+    } else {
+        QCOMPARE(cursor.selectionStart(), 0);
+        QCOMPARE(cursor.selectionEnd(), 0);
+        QCOMPARE(shown.scrollBar()->value(), 0);
+    }
+    QVERIFY(shown.written.isEmpty());
+}
+
+void EditorViewTest::savingUnderANameThenReloadingKeepsThePlace()
+{
+    ShownEditor shown(numberedLines(300));
+    QVERIFY(shown.exposed);
+    shown.placeCaret(2000);
+    shown.scrollBar()->setValue(200);
+
+    // Save As: the same text, now with a file.
+    shown.inputs.documentURL = QUrl::fromLocalFile(QStringLiteral("/tmp/saved.txt"));
+    shown.update();
+    QCOMPARE(shown.view()->textCursor().position(), 2000);
+    QCOMPARE(shown.scrollBar()->value(), 200);
+
+    // The file changed on disk and was read again.
+    shown.inputs.text = numberedLines(301);
+    shown.update();
+    QCOMPARE(shown.view()->text(), numberedLines(301));
+    QCOMPARE(shown.view()->textCursor().position(), 2000);
+    QCOMPARE(shown.scrollBar()->value(), 200);
+}
+
+void EditorViewTest::configIsAppliedOnlyWhenSomeFieldChanged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("nothing") << "" << false;
+    for (const char *field : {"fontNames", "fontSize", "tabWidth", "tabInsertsSpaces", "autoIndent", "syntaxPath",
+                              "sidebarExclude"})
+        QTest::newRow(field) << field << true;
+}
+
+void EditorViewTest::configIsAppliedOnlyWhenSomeFieldChanged()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, applied);
+
+    ShownEditor shown(QStringLiteral("\tindented"));
+    QVERIFY(shown.exposed);
+    RuvoConfig config = shown.inputs.config;
+    if (field == u"fontNames")
+        config.fontNames = {QStringLiteral("DejaVu Sans Mono")};
+    else if (field == u"fontSize")
+        config.fontSize = 17;
+    else if (field == u"tabWidth")
+        config.tabWidth = 7;
+    else if (field == u"tabInsertsSpaces")
+        config.tabInsertsSpaces = true;
+    else if (field == u"autoIndent")
+        config.autoIndent = true;
+    else if (field == u"syntaxPath")
+        config.syntaxPath = QStringLiteral("other.json");
+    else if (field == u"sidebarExclude")
+        config.sidebarExclude.append(QStringLiteral("build"));
+
+    // Something else changed the font meanwhile; only applying the
+    // configuration puts it back.
+    const QFont stray(QStringLiteral("DejaVu Serif"), 31);
+    shown.view()->setFont(stray);
+    shown.inputs.config = config;
+    shown.update();
+
+    const QFont configured = resolveFont(config.fontNames, config.fontSize);
+    QCOMPARE(shown.view()->font() == configured, applied);
+    QCOMPARE(shown.view()->document()->defaultFont() == configured, applied);
+    QCOMPARE(shown.view()->tabStopDistance(),
+             tabStopDistance(applied ? configured : stray, applied ? config.tabWidth : 4));
+    QCOMPARE(shown.view()->tabInsertsSpaces(), config.tabInsertsSpaces);
+    QCOMPARE(shown.view()->autoIndent(), config.autoIndent);
+    QCOMPARE(shown.editor->coordinator().appliedConfig, std::optional(config));
+    QVERIFY(shown.written.isEmpty());
+}
+
+// In a proportional font too: the stop lies four space widths from the line start.
+void EditorViewTest::tabAtLineStartIsTabWidthSpacesWide()
+{
+    ShownEditor shown;
+    QVERIFY(shown.exposed);
+    shown.inputs.config.fontNames = {QStringLiteral("DejaVu Sans")};
+    shown.inputs.config.tabWidth = 4;
+    shown.inputs.text = QStringLiteral("\tx\n    x\n\t\tx\n        x");
+    shown.update();
+
+    const auto xLeft = [&](int line, int column) {
+        QTextCursor cursor(shown.view()->document()->findBlockByNumber(line));
+        cursor.setPosition(cursor.position() + column);
+        return shown.view()->cursorRect(cursor).left();
+    };
+    QCOMPARE(xLeft(0, 1), xLeft(1, 4));
+    QCOMPARE(xLeft(2, 2), xLeft(3, 8));
+    QVERIFY(xLeft(0, 1) > xLeft(0, 0));
+}
+
+void EditorViewTest::undoAfterShiftRightRestoresInOneStep()
+{
+    ShownEditor shown(QStringLiteral("one\r\ntwo\r\n"));
+    QVERIFY(shown.exposed);
+    shown.view()->selectAll();
+    shown.view()->shiftRight();
+    QCOMPARE(shown.written.last(), QStringLiteral("\tone\r\n\ttwo\r\n"));
+    shown.update();
+
+    shown.view()->undo();
+    QCOMPARE(shown.written.last(), QStringLiteral("one\r\ntwo\r\n"));
+    QVERIFY(!shown.view()->document()->isUndoAvailable());
+}
+
+void EditorViewTest::lineNumbersShowAndHideTheRuler()
+{
+    ShownEditor shown(numberedLines(5));
+    QVERIFY(shown.exposed);
+    LineNumberRulerView *ruler = shown.editor->scrollView()->ruler();
+    const int fullWidth = shown.view()->viewport()->width();
+
+    shown.inputs.showLineNumbers = true;
+    shown.update();
+    QVERIFY(ruler->isVisible());
+    QCOMPARE(shown.view()->leftViewportMargin(), int(std::ceil(ruler->ruleThickness())));
+    QCOMPARE(shown.view()->viewport()->width(), fullWidth - shown.view()->leftViewportMargin());
+    const qreal fewLines = ruler->ruleThickness();
+
+    shown.inputs.showLineNumbers = false;
+    shown.update();
+    QVERIFY(!ruler->isVisible());
+    QCOMPARE(shown.view()->leftViewportMargin(), 0);
+    QCOMPARE(shown.view()->viewport()->width(), fullWidth);
+
+    // Lines added while hidden: the ruler comes back wide enough for them.
+    shown.inputs.text = numberedLines(100000);
+    shown.update();
+    shown.inputs.showLineNumbers = true;
+    shown.update();
+    QVERIFY(ruler->ruleThickness() > fewLines);
+    QCOMPARE(shown.view()->leftViewportMargin(), int(std::ceil(ruler->ruleThickness())));
+}
+
+void EditorViewTest::matchesArePaintedBehindTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("matches"); // "start+length,…" in the text's units
+    QTest::addColumn<int>("current");     // -1: none
+    QTest::addColumn<QList<int>>("viewStarts");
+    QTest::addColumn<QString>("colours"); // per painted match: o(range) or y(ellow)
+
+    QTest::newRow("current orange, others yellow") << "foo FOO fOo" << "0+3,4+3,8+3" << 1 << QList<int>{0, 4, 8}
+                                                   << "yoy";
+    QTest::newRow("no current match") << "foo FOO fOo" << "0+3,4+3,8+3" << -1 << QList<int>{0, 4, 8} << "yyy";
+    QTest::newRow("match beyond a shortened text") << "foo" << "0+3,4+3" << 1 << QList<int>{0} << "y";
+    QTest::newRow("CRLF text") << "ab\r\nab\r\nab" << "0+2,4+2,8+2" << 2 << QList<int>{0, 3, 6} << "yyo";
+}
+
+void EditorViewTest::matchesArePaintedBehindTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, matches);
+    QFETCH(int, current);
+    QFETCH(QList<int>, viewStarts);
+    QFETCH(QString, colours);
+
+    ShownEditor shown(text);
+    QVERIFY(shown.exposed);
+    shown.inputs.isSearchVisible = true;
+    shown.inputs.matches = parseMatches(matches);
+    if (current >= 0)
+        shown.inputs.currentMatchIndex = current;
+    shown.update();
+
+    const QColor orange = MacEditorView::currentMatchColor(shown.view()->palette());
+    const QColor yellow = MacEditorView::otherMatchColor(shown.view()->palette());
+    QCOMPARE(orange.alphaF(), 1.0f);
+    QVERIFY(qAbs(yellow.alphaF() - 0.6f) < 0.01f);
+
+    const auto painted = paintedBackgrounds(shown.view());
+    QCOMPARE(painted.size(), viewStarts.size());
+    for (qsizetype i = 0; i < painted.size(); ++i) {
+        QCOMPARE(painted[i].first, viewStarts[i]);
+        QCOMPARE(painted[i].second, colours[i] == u'o' ? orange : yellow);
+    }
+    QCOMPARE(shown.view()->text().size(), text.size() - text.count(QStringLiteral("\r\n")));
+    QVERIFY(shown.written.isEmpty()); // display only
+}
+
+void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
+{
+    ShownEditor shown(numberedLines(400));
+    QVERIFY(shown.exposed);
+    const QString &text = shown.inputs.text;
+    const qsizetype first = text.indexOf(QStringLiteral("line 300\n"));
+    const qsizetype second = text.indexOf(QStringLiteral("line 350\n"));
+    shown.inputs.isSearchVisible = true;
+    shown.inputs.searchString = QStringLiteral("line 3");
+    shown.inputs.matches = {{first, 6}, {second, 6}};
+    shown.inputs.currentMatchIndex = 0;
+
+    const auto matchVisibleWithMargin = [&](qsizetype position) {
+        const QTextBlock block = shown.view()->document()->findBlock(int(position));
+        const QRectF rect = shown.view()->blockRectInViewport(block);
+        const qreal height = shown.view()->viewport()->height();
+        // Scrolling goes by whole lines, so the margin is kept to within one.
+        return rect.top() >= 0 && rect.bottom() <= height
+               && (rect.top() >= MacEditorView::kRevealMargin - rect.height()
+                   || rect.bottom() <= height - MacEditorView::kRevealMargin + rect.height());
+    };
+
+    shown.update();
+    QVERIFY(matchVisibleWithMargin(first));
+    const QTextBlock match = shown.view()->document()->findBlock(int(first));
+    const QRectF revealed = shown.view()->blockRectInViewport(match);
+    QVERIFY(revealed.bottom() + MacEditorView::kRevealMargin <= shown.view()->viewport()->height() + revealed.height());
+    QCOMPARE(shown.view()->textCursor().position(), 0); // the selection stays
+
+    // The user scrolls away; the same match is not forced back into view.
+    shown.scrollBar()->setValue(0);
+    shown.update();
+    QCOMPARE(shown.scrollBar()->value(), 0);
+
+    shown.inputs.currentMatchIndex = 1;
+    shown.update();
+    QVERIFY(matchVisibleWithMargin(second));
+
+    shown.scrollBar()->setValue(0);
+    shown.inputs.searchString = QStringLiteral("line 3 "); // a new search, the same index
+    shown.update();
+    QVERIFY(matchVisibleWithMargin(second));
+
+    shown.scrollBar()->setValue(0);
+    shown.inputs.currentMatchIndex.reset(); // no current match forgets the last one
+    shown.update();
+    shown.inputs.currentMatchIndex = 1;
+    shown.update();
+    QVERIFY(matchVisibleWithMargin(second));
+}
+
+void EditorViewTest::closingTheFindBarReturnsFocusToTheText()
+{
+    ShownEditor shown(QStringLiteral("text"));
+    QVERIFY(shown.exposed);
+    auto *field = new QLineEdit(&shown.window);
+    shown.window.layout()->addWidget(field);
+    field->show();
+
+    // The find bar stays hidden: the focus is left where it is.
+    field->setFocus();
+    shown.update();
+    QTest::qWait(20);
+    QCOMPARE(shown.window.focusWidget(), field);
+
+    shown.inputs.isSearchVisible = true;
+    shown.update();
+    QTest::qWait(20);
+    QCOMPARE(shown.window.focusWidget(), field);
+
+    shown.inputs.isSearchVisible = false;
+    shown.update();
+    QTRY_COMPARE(shown.window.focusWidget(), shown.view());
+}
+
+QTEST_MAIN(EditorViewTest)
+#include "tst_editorview.moc"
