@@ -1,38 +1,86 @@
 #pragma once
 
+#include "document/SearchMatches.h"
+#include "editor/MacEditorView.h"
+#include "editor/SearchBarView.h"
+
+#include <QList>
 #include <QPointer>
+#include <QSize>
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
-class QPlainTextEdit;
+class QTextBrowser;
 
 namespace ruvo {
 
 class AppState;
+class ConfigStore;
 class FolderState;
 
-// The root of a window's content: what the window shows is recomposed from
-// the document and the configuration whenever either changes.
+// The root of a window's content. It holds no document state: what the
+// window shows (the editor or, in preview mode, the text read-only, with the
+// find bar floating over either) is recomposed from the document and the
+// configuration whenever either changes, at most once per event-loop turn.
 class ContentView : public QWidget {
     Q_OBJECT
 
 public:
     using OpenFromSidebar = std::function<void(const QUrl &)>;
+
+    static constexpr QSize kMinimumSize{590, 324};
+
+    // Observes the process-wide configuration store.
     ContentView(AppState *appState, FolderState *folder, OpenFromSidebar onOpenFromSidebar,
                 QWidget *parent = nullptr);
+    ContentView(AppState *appState, ConfigStore *configStore, FolderState *folder,
+                OpenFromSidebar onOpenFromSidebar, QWidget *parent = nullptr);
 
     // Puts the keyboard focus where typing belongs.
     void focusContent();
 
+    // The document's search matches: none while the find bar is hidden.
+    static QList<MatchRange> matchesOf(const AppState &appState);
+    // What the editor and the find bar are given, from the document, the
+    // configuration and the matches composed with them.
+    static MacEditorView::Inputs editorInputs(AppState *appState, const ConfigStore &configStore,
+                                              const QList<MatchRange> &matches);
+    static SearchBarView::Inputs searchBarInputs(const AppState &appState, const QList<MatchRange> &matches);
+
+    // The children of the latest composition; the editor and the preview
+    // never exist together.
+    MacEditorView *editorView() const { return m_editor; }
+    QTextBrowser *previewView() const { return m_preview; }
+    SearchBarView *searchBar() const { return m_searchBar; }
+    QWidget *editorStack() const { return m_stack; }
+
+signals:
+    // After every recomposition, which gathers all changes of one event-loop turn.
+    void composed();
+
 private:
+    void scheduleRecompose();
     void recompose();
+    void showEditor(const MacEditorView::Inputs &inputs);
+    void showPreview(const QString &text);
+    void stepMatch(bool forward);
 
     QPointer<AppState> m_appState;
+    QPointer<ConfigStore> m_configStore;
     QPointer<FolderState> m_folder;
     OpenFromSidebar m_onOpenFromSidebar;
-    QPlainTextEdit *m_editor = nullptr;
+
+    QWidget *m_stack = nullptr;
+    MacEditorView *m_editor = nullptr;
+    QTextBrowser *m_preview = nullptr;
+    QString m_previewText;
+    SearchBarView *m_searchBar = nullptr;
+    // The length of the match list the user sees: steps move within it.
+    qsizetype m_composedMatchCount = 0;
+    bool m_recomposePending = false;
 };
 
 } // namespace ruvo

@@ -1,0 +1,365 @@
+#include "app/AppDelegate.h"
+#include "app/MainWindowController.h"
+#include "config/ConfigStore.h"
+#include "document/AppState.h"
+#include "editor/RuvoTextView.h"
+#include "syntax/DisplayFormatLayer.h"
+#include "syntax/SyntaxHighlighter.h"
+#include "views/ContentView.h"
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+using namespace ruvo;
+
+namespace {
+
+// A window showing one document through a ContentView, with a store of its
+// own in a temporary HOME.
+struct ShownContent {
+    ShownContent()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content = new ContentView(&state, &store, nullptr, {}, &window);
+        layout->addWidget(content);
+        window.resize(720, 480);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    RuvoTextView *textView() const { return content->editorView() ? content->editorView()->textView() : nullptr; }
+    QLineEdit *searchField() const { return content->searchBar()->findChild<QLineEdit *>(QStringLiteral("searchField")); }
+    // Lets the queued recomposition run.
+    bool settle()
+    {
+        QSignalSpy composed(content, &ContentView::composed);
+        return composed.wait(1000);
+    }
+
+    test::TemporaryHome home;
+    test::ScopedScriptedDialogs dialogs;
+    ConfigStore store;
+    AppState state;
+    QWidget window;
+    ContentView *content = nullptr;
+    bool exposed = false;
+};
+
+QColor foregroundAt(QPlainTextEdit *view, int position)
+{
+    DisplayFormatLayer::of(view)->applyAll();
+    const QTextBlock block = view->document()->findBlock(position);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        const int offset = position - block.position();
+        if (range.format.hasProperty(QTextFormat::ForegroundBrush) && offset >= range.start
+            && offset < range.start + range.length)
+            return range.format.foreground().color();
+    }
+    return {};
+}
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void childInputsFollowTheDocument_data();
+    void childInputsFollowTheDocument();
+    void languageIsChosenByLowerCasedExtension_data();
+    void languageIsChosenByLowerCasedExtension();
+    void changesOfOneTurnRecomposeOnce();
+    void findBarStepsWrapAround_data();
+    void findBarStepsWrapAround();
+    void findBarFloatsAtTheTopCentre();
+    void escapeInTheFindBarReturnsToTheText();
+    void previewShowsTheTextAndLeavingItBuildsANewEditor();
+    void rustFileIsColouredAndConfigChangesReachTheEditor();
+    void typingMarksTheWindowEditedAndSaveWritesTheFile_data();
+    void typingMarksTheWindowEditedAndSaveWritesTheFile();
+};
+
+void ContentViewTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
+    QApplication::setApplicationName(QStringLiteral("ruvo-tests"));
+}
+
+void ContentViewTest::childInputsFollowTheDocument_data()
+{
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("storedIndex");
+    QTest::addColumn<QString>("editorSearch");
+    QTest::addColumn<int>("matchCount");
+    QTest::addColumn<int>("shownIndex"); // -1: none
+
+    QTest::newRow("bar hidden: no search, no matches") << false << "foo" << 0 << "" << 0 << -1;
+    QTest::newRow("bar shown") << true << "foo" << 1 << "foo" << 3 << 1;
+    QTest::newRow("index beyond a shrunk list is clamped") << true << "foo" << 5 << "foo" << 3 << 2;
+    QTest::newRow("no matches: no index") << true << "bar" << 2 << "bar" << 0 << -1;
+    QTest::newRow("empty search with the bar shown") << true << "" << 0 << "" << 0 << -1;
+}
+
+void ContentViewTest::childInputsFollowTheDocument()
+{
+    QFETCH(bool, barShown);
+    QFETCH(QString, search);
+    QFETCH(int, storedIndex);
+    QFETCH(QString, editorSearch);
+    QFETCH(int, matchCount);
+    QFETCH(int, shownIndex);
+
+    ConfigStore store;
+    AppState state;
+    state.setText(QStringLiteral("foo FOO fOo"));
+    state.setSearchText(search);
+    state.setCurrentMatchIndex(storedIndex);
+    state.setShowSearchBar(barShown);
+
+    const QList<MatchRange> matches = ContentView::matchesOf(state);
+    const MacEditorView::Inputs editor = ContentView::editorInputs(&state, store, matches);
+    const SearchBarView::Inputs bar = ContentView::searchBarInputs(state, matches);
+    const std::optional<int> expectedIndex = shownIndex >= 0 ? std::optional(shownIndex) : std::nullopt;
+
+    QCOMPARE(editor.searchString, editorSearch);
+    QCOMPARE(editor.matches.size(), matchCount);
+    QCOMPARE(editor.currentMatchIndex, expectedIndex);
+    QCOMPARE(editor.isSearchVisible, barShown);
+    QCOMPARE(bar.text, search); // the document keeps its search while the bar is hidden
+    QCOMPARE(bar.isVisible, barShown);
+    QCOMPARE(bar.matchCount, matchCount);
+    QCOMPARE(bar.currentMatchIndex, expectedIndex);
+    QCOMPARE(state.currentMatchIndex(), storedIndex);
+}
+
+void ContentViewTest::languageIsChosenByLowerCasedExtension_data()
+{
+    QTest::addColumn<QString>("fileName"); // empty: an unsaved document
+    QTest::addColumn<QString>("extension"); // of the expected language; empty for none
+    QTest::newRow("unsaved") << "" << "";
+    QTest::newRow("lower case") << "main.rs" << "rs";
+    QTest::newRow("upper case") << "MAIN.RS" << "rs";
+    QTest::newRow("last extension counts") << "notes.rs.py" << "py";
+    QTest::newRow("no extension") << "Makefile" << "";
+    QTest::newRow("unknown extension") << "data.zzz" << "";
+}
+
+void ContentViewTest::languageIsChosenByLowerCasedExtension()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, extension);
+
+    test::TemporaryHome home;
+    test::ScopedScriptedDialogs dialogs;
+    ConfigStore store;
+    QCOMPARE(store.ensureConfigFiles().failure, std::nullopt); // the shipped languages
+    AppState state;
+    if (!fileName.isEmpty())
+        state.setCurrentFileURL(QUrl::fromLocalFile(home.filePath(fileName)));
+
+    const auto language = ContentView::editorInputs(&state, store, {}).language;
+    QCOMPARE(language, store.syntax().languagesByExtension().value(extension));
+    QCOMPARE(bool(language), !extension.isEmpty());
+}
+
+void ContentViewTest::changesOfOneTurnRecomposeOnce()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    QSignalSpy composed(shown.content, &ContentView::composed);
+    shown.state.setText(QStringLiteral("one two"));
+    shown.state.setShowLineNumbers(true);
+    shown.state.setShowSearchBar(true);
+    shown.state.setSearchText(QStringLiteral("two"));
+    QVERIFY(composed.wait(1000));
+    QTest::qWait(20);
+    QCOMPARE(composed.size(), 1);
+    QCOMPARE(shown.textView()->text(), QStringLiteral("one two"));
+    QCOMPARE(shown.content->editorView()->coordinator().parent.matches.size(), 1);
+}
+
+void ContentViewTest::findBarStepsWrapAround_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("storedIndex");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("expected");
+
+    // "a" matches three times in "a a a", "zz" never.
+    QTest::newRow("next on the last wraps to the first") << "a" << 2 << true << 0;
+    QTest::newRow("next moves on") << "a" << 0 << true << 1;
+    QTest::newRow("previous on the first wraps to the last") << "a" << 0 << false << 2;
+    QTest::newRow("next from an index beyond the list") << "a" << 7 << true << 0;
+    QTest::newRow("previous from an index beyond the list") << "a" << 7 << false << 1;
+    QTest::newRow("next with no matches does nothing") << "zz" << 4 << true << 4;
+    QTest::newRow("previous with no matches does nothing") << "zz" << 4 << false << 4;
+}
+
+void ContentViewTest::findBarStepsWrapAround()
+{
+    QFETCH(QString, search);
+    QFETCH(int, storedIndex);
+    QFETCH(bool, forward);
+    QFETCH(int, expected);
+
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.state.setText(QStringLiteral("a a a"));
+    shown.state.setSearchText(search);
+    shown.state.setCurrentMatchIndex(storedIndex);
+    shown.state.setShowSearchBar(true);
+    QVERIFY(shown.settle());
+
+    // Return and Shift-Return in the field are the bar's next and previous.
+    QTest::keyClick(shown.searchField(), Qt::Key_Return, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCOMPARE(shown.state.currentMatchIndex(), expected);
+}
+
+void ContentViewTest::findBarFloatsAtTheTopCentre()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    QCOMPARE(shown.content->minimumSize(), QSize(590, 324));
+    SearchBarView *bar = shown.content->searchBar();
+    QVERIFY(!bar->isVisible());
+
+    shown.state.setShowSearchBar(true);
+    QVERIFY(shown.settle());
+    const QWidget *stack = shown.content->editorStack();
+    QCOMPARE(bar->parentWidget(), stack);
+    QTRY_COMPARE(bar->barGeometry(), QRect((stack->width() - 400) / 2, 20, 400, bar->barGeometry().height()));
+    QCOMPARE(stack->children().last(), bar); // in front of the editor
+
+    shown.window.resize(900, 500);
+    QTRY_COMPARE(bar->barGeometry().left(), (stack->width() - 400) / 2);
+
+    shown.state.setShowSearchBar(false);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+void ContentViewTest::escapeInTheFindBarReturnsToTheText()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.window.activateWindow();
+    QTRY_VERIFY(shown.window.isActiveWindow());
+    shown.state.setText(QStringLiteral("find me"));
+    shown.state.setShowSearchBar(true);
+    QTRY_COMPARE(QApplication::focusWidget(), shown.searchField());
+    QTest::keyClicks(shown.searchField(), QStringLiteral("me"));
+    QCOMPARE(shown.state.searchText(), QStringLiteral("me"));
+
+    QTest::keyClick(shown.searchField(), Qt::Key_Escape);
+    QVERIFY(!shown.state.showSearchBar());
+    QCOMPARE(shown.state.searchText(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), shown.textView());
+}
+
+void ContentViewTest::previewShowsTheTextAndLeavingItBuildsANewEditor()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    const QString text = QStringLiteral("# Title\r\n\r\nsome\u00a0text\u2028more");
+    shown.state.loadDocument(text, QUrl::fromLocalFile(shown.home.filePath(QStringLiteral("a.md"))));
+    QVERIFY(shown.settle());
+    const QPointer<MacEditorView> firstEditor = shown.content->editorView();
+    QVERIFY(firstEditor);
+
+    shown.state.setPreviewMode(true);
+    shown.state.setShowSearchBar(true);
+    QVERIFY(shown.settle());
+    QVERIFY(!firstEditor);
+    QTextBrowser *preview = shown.content->previewView();
+    QVERIFY(preview && preview->isVisible() && preview->isReadOnly());
+    QVERIFY(preview->toPlainText().startsWith(QStringLiteral("# Title")));
+    QTRY_VERIFY(shown.content->searchBar()->isVisible()); // over the preview as well
+
+    shown.state.setPreviewMode(false);
+    QVERIFY(shown.settle());
+    QVERIFY(!shown.content->previewView());
+    QVERIFY(shown.content->editorView());
+    QCOMPARE(shown.textView()->text(), QStringLiteral("# Title\n\nsome\u00a0text\u2028more"));
+    QCOMPARE(shown.state.text(), text);
+    QVERIFY(!shown.state.isDirty());
+}
+
+void ContentViewTest::rustFileIsColouredAndConfigChangesReachTheEditor()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    QCOMPARE(shown.store.ensureConfigFiles().failure, std::nullopt);
+    shown.state.loadDocument(QStringLiteral("fn main() {}\n"), QUrl::fromLocalFile(shown.home.filePath(QStringLiteral("main.rs"))));
+    QVERIFY(shown.settle());
+
+    const auto rust = shown.store.syntax().languagesByExtension().value(QStringLiteral("rs"));
+    QVERIFY(rust);
+    QCOMPARE(shown.content->editorView()->coordinator().highlighter->language(), rust);
+    const auto keyword = std::find_if(rust->rules.begin(), rust->rules.end(),
+                                      [](const SyntaxRule &rule) { return rule.scope == u"keyword"; });
+    QVERIFY(keyword != rust->rules.end());
+    const bool dark = DisplayFormatLayer::of(shown.textView())->usesDarkColors();
+    const QColor expected = (dark ? keyword->color.dark : keyword->color.light).toQColor();
+    QTRY_COMPARE(foregroundAt(shown.textView(), 0), expected);
+
+    // Saving the configuration elsewhere and reloading reaches the editor.
+    const QString configPath = shown.home.filePath(QStringLiteral(".config/ruvo/ruvo-config.json"));
+    QByteArray config = test::readFile(configPath);
+    QVERIFY(config.contains("\"fontSize\": 14"));
+    config.replace("\"fontSize\": 14", "\"fontSize\": 21");
+    QVERIFY(test::writeFile(configPath, config));
+    shown.store.reload(ConfigStore::Force::Yes);
+    QTRY_COMPARE(shown.textView()->font().pointSizeF(), 21.0);
+}
+
+void ContentViewTest::typingMarksTheWindowEditedAndSaveWritesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CRLF") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("no-break space") << QByteArray("one\xc2\xa0two\n");
+    QTest::newRow("line separator") << QByteArray("one\xe2\x80\xa8two\n");
+    QTest::newRow("no final newline") << QByteArray("one\ntwo");
+}
+
+// The whole road: a file opened by the application, one keystroke, Save.
+void ContentViewTest::typingMarksTheWindowEditedAndSaveWritesTheFile()
+{
+    QFETCH(QByteArray, bytes);
+
+    test::TemporaryHome home;
+    test::ScopedScriptedDialogs dialogs;
+    const QString path = home.filePath(QStringLiteral("file.txt"));
+    QVERIFY(test::writeFile(path, bytes));
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationDidFinishLaunching({QUrl::fromLocalFile(path)});
+    MainWindowController *controller = delegate->windowControllers().first();
+    controller->bringToFront();
+    QTRY_VERIFY(qobject_cast<RuvoTextView *>(QApplication::focusWidget()));
+    QVERIFY(!controller->window()->isWindowModified());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QTRY_VERIFY(controller->window()->isWindowModified());
+    QTest::keyClick(controller->window(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(test::readFile(path), "x" + bytes);
+    QTRY_VERIFY(!controller->window()->isWindowModified());
+    QVERIFY(dialogs->calls().isEmpty());
+
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(ContentViewTest)
+#include "tst_contentview.moc"
