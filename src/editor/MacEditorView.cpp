@@ -7,6 +7,7 @@
 #include "syntax/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -48,6 +49,22 @@ VisualLine visualLineAt(QTextDocument *document, qsizetype position)
     if (!line.isValid())
         return {block.firstLineNumber(), 0};
     return {block.firstLineNumber() + line.lineNumber(), line.height()};
+}
+
+// A block never laid out counts as one line. Lays out the blocks that will
+// share the screen with a match, so the line numbers used to scroll to it
+// are the ones the view ends up showing.
+void layOutAround(QTextDocument *document, qsizetype start, qsizetype end, qreal viewportHeight)
+{
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    qreal covered = 0;
+    for (QTextBlock block = document->findBlock(int(start)); block.isValid() && covered < viewportHeight;
+         block = block.previous())
+        covered += layout->blockBoundingRect(block).height();
+    covered = 0;
+    for (QTextBlock block = document->findBlock(int(end)); block.isValid() && covered < viewportHeight;
+         block = block.next())
+        covered += layout->blockBoundingRect(block).height();
 }
 
 } // namespace
@@ -142,7 +159,11 @@ void MacEditorView::replaceText(const QString &text, bool sameDocument)
     const qsizetype oldStart = old.selectionStart();
     const qsizetype oldLength = old.selectionEnd() - oldStart;
     const bool anchorAtEnd = old.anchor() > old.position();
-    const int oldTop = view->verticalScrollBar()->value();
+    // The view scrolls by lines, and a block counts as one line until it is
+    // laid out: the place is kept as the top block and the line within it.
+    const QTextBlock oldTopBlock = view->firstVisibleTextBlock();
+    const int oldTopBlockNumber = oldTopBlock.blockNumber();
+    const int oldTopLine = view->verticalScrollBar()->value() - oldTopBlock.firstLineNumber();
     const int oldLeft = view->horizontalScrollBar()->value();
 
     {
@@ -163,8 +184,12 @@ void MacEditorView::replaceText(const QString &text, bool sameDocument)
         cursor.setPosition(int(anchorAtEnd ? end : start));
         cursor.setPosition(int(anchorAtEnd ? start : end), QTextCursor::KeepAnchor);
         view->setTextCursor(cursor);
+        QTextDocument *document = view->document();
+        const QTextBlock top = document->findBlockByNumber(std::min(oldTopBlockNumber, document->blockCount() - 1));
+        layOutAround(document, top.position(), top.position(), view->viewport()->height());
+        const int line = std::clamp(oldTopLine, 0, std::max(0, top.lineCount() - 1));
         // The scroll bars clamp to the new content.
-        view->verticalScrollBar()->setValue(oldTop);
+        view->verticalScrollBar()->setValue(top.firstLineNumber() + line);
         view->horizontalScrollBar()->setValue(oldLeft);
     } else {
         view->setTextCursor(cursor);
@@ -232,8 +257,11 @@ void MacEditorView::revealCurrentMatch()
         return;
     RuvoTextView *view = textView();
     QTextDocument *document = view->document();
-    const VisualLine first = visualLineAt(document, m_mirror.toViewPosition(match.start));
-    const VisualLine last = visualLineAt(document, m_mirror.toViewPosition(match.start + match.length));
+    const qsizetype start = m_mirror.toViewPosition(match.start);
+    const qsizetype end = m_mirror.toViewPosition(match.start + match.length);
+    layOutAround(document, start, end, view->viewport()->height());
+    const VisualLine first = visualLineAt(document, start);
+    const VisualLine last = visualLineAt(document, end);
 
     // The view scrolls by whole lines: the smallest scroll that shows the
     // match's lines and the margin above and below them.

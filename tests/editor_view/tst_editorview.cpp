@@ -6,6 +6,7 @@
 #include "editor/RuvoTextView.h"
 #include "syntax/DisplayFormatLayer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -196,17 +197,27 @@ void EditorViewTest::replacementKeepsOrResetsThePlace()
     QFETCH(int, secondLines);
     QFETCH(bool, keepsPlace);
     const auto url = [](const QString &path) { return path.isEmpty() ? std::optional<QUrl>() : QUrl::fromLocalFile(path); };
+    // Lines that wrap: after a replacement no block is laid out yet.
+    const auto wrappedLines = [](int count) {
+        return numberedLines(count).replace(u'\n', QStringLiteral(" and some more words").repeated(6) + u'\n');
+    };
 
-    ShownEditor shown(numberedLines(300), url(firstURL));
+    ShownEditor shown(wrappedLines(300), url(firstURL));
     QVERIFY(shown.exposed);
     const int caret = shown.view()->document()->findBlockByNumber(250).position() + 3;
     QTextCursor selection(shown.view()->document());
     selection.setPosition(caret);
     selection.setPosition(caret + 4, QTextCursor::KeepAnchor);
     shown.view()->setTextCursor(selection);
-    shown.scrollBar()->setValue(245);
+    // Read through to here: the blocks above are laid out, their lines counted.
+    QTextDocument *document = shown.view()->document();
+    for (QTextBlock block = document->begin(); block.blockNumber() <= 245; block = block.next())
+        document->documentLayout()->blockBoundingRect(block);
+    shown.scrollBar()->setValue(document->findBlockByNumber(245).firstLineNumber() + 1);
+    const int topBlock = shown.view()->firstVisibleTextBlock().blockNumber();
+    QCOMPARE(topBlock, 245);
 
-    shown.inputs.text = numberedLines(secondLines).replace(QStringLiteral("line"), QStringLiteral("LINE"));
+    shown.inputs.text = wrappedLines(secondLines).replace(QStringLiteral("line"), QStringLiteral("LINE"));
     shown.inputs.documentURL = url(secondURL);
     shown.update();
 
@@ -215,7 +226,10 @@ void EditorViewTest::replacementKeepsOrResetsThePlace()
         const int length = int(shown.inputs.text.size());
         QCOMPARE(cursor.selectionStart(), std::min(caret, length));
         QCOMPARE(cursor.selectionEnd(), std::min(caret + 4, length));
-        QCOMPARE(shown.scrollBar()->value(), std::min(245, shown.scrollBar()->maximum()));
+        if (topBlock < secondLines)
+            QCOMPARE(shown.view()->firstVisibleTextBlock().blockNumber(), topBlock);
+        else
+            QCOMPARE(shown.scrollBar()->value(), shown.scrollBar()->maximum());
         QVERIFY(shown.scrollBar()->value() > 0);
     } else {
         QCOMPARE(cursor.selectionStart(), 0);
@@ -408,20 +422,27 @@ void EditorViewTest::matchesArePaintedBehindTheText()
 
 void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
 {
-    ShownEditor shown(numberedLines(400));
+    // Lines that wrap: the view's line numbers hold only for laid-out blocks.
+    ShownEditor shown(numberedLines(400).replace(u'\n', QStringLiteral(" lorem ipsum dolor sit amet").repeated(6) + u'\n'));
     QVERIFY(shown.exposed);
     const QString &text = shown.inputs.text;
-    const qsizetype first = text.indexOf(QStringLiteral("line 300\n"));
-    const qsizetype second = text.indexOf(QStringLiteral("line 350\n"));
+    const qsizetype first = text.indexOf(QStringLiteral("line 300 "));
+    const qsizetype second = text.indexOf(QStringLiteral("line 350 "));
     shown.inputs.isSearchVisible = true;
     shown.inputs.searchString = QStringLiteral("line 3");
     shown.inputs.matches = {{first, 6}, {second, 6}};
     shown.inputs.currentMatchIndex = 0;
 
+    const auto matchRect = [&](qsizetype position) {
+        QTextCursor cursor(shown.view()->document());
+        cursor.setPosition(int(position));
+        const QRect start = shown.view()->cursorRect(cursor);
+        cursor.setPosition(int(position + 6));
+        return start.united(shown.view()->cursorRect(cursor));
+    };
     const auto matchVisibleWithMargin = [&](qsizetype position) {
-        const QTextBlock block = shown.view()->document()->findBlock(int(position));
-        const QRectF rect = shown.view()->blockRectInViewport(block);
-        const qreal height = shown.view()->viewport()->height();
+        const QRect rect = matchRect(position);
+        const int height = shown.view()->viewport()->height();
         // Scrolling goes by whole lines, so the margin is kept to within one.
         return rect.top() >= 0 && rect.bottom() <= height
                && (rect.top() >= MacEditorView::kRevealMargin - rect.height()
@@ -430,8 +451,8 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
 
     shown.update();
     QVERIFY(matchVisibleWithMargin(first));
-    const QTextBlock match = shown.view()->document()->findBlock(int(first));
-    const QRectF revealed = shown.view()->blockRectInViewport(match);
+    // Scrolled down to it: the margin is below the match.
+    const QRect revealed = matchRect(first);
     QVERIFY(revealed.bottom() + MacEditorView::kRevealMargin <= shown.view()->viewport()->height() + revealed.height());
     QCOMPARE(shown.view()->textCursor().position(), 0); // the selection stays
 
