@@ -107,6 +107,7 @@ private slots:
     void lineNumbersShowAndHideTheRuler();
     void matchesArePaintedBehindTheText_data();
     void matchesArePaintedBehindTheText();
+    void matchColoursFollowTheAppearance();
     void currentMatchIsRevealedOncePerSearchAndIndex();
     void closingTheFindBarReturnsFocusToTheText();
 };
@@ -418,6 +419,26 @@ void EditorViewTest::matchesArePaintedBehindTheText()
     }
     QCOMPARE(shown.view()->text().size(), text.size() - text.count(QStringLiteral("\r\n")));
     QVERIFY(shown.written.isEmpty()); // display only
+}
+
+void EditorViewTest::matchColoursFollowTheAppearance()
+{
+    ShownEditor shown(QStringLiteral("one two one"));
+    QVERIFY(shown.exposed);
+    shown.inputs.matches = {{0, 3}, {8, 3}};
+    shown.inputs.currentMatchIndex = 0;
+    shown.update();
+    const QColor lightCurrent = paintedBackgrounds(shown.view()).first().second;
+
+    QPalette dark = shown.window.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    shown.window.setPalette(dark);
+    const auto painted = paintedBackgrounds(shown.view());
+    QCOMPARE(painted.size(), 2);
+    QCOMPARE(painted[0].second, MacEditorView::currentMatchColor(dark));
+    QCOMPARE(painted[1].second, MacEditorView::otherMatchColor(dark));
+    QVERIFY(painted[0].second != lightCurrent);
 }
 
 void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
