@@ -16,6 +16,9 @@ class UndoActionNames;
 // of whole lines as single undo steps.
 class RuvoTextView : public QPlainTextEdit {
     Q_OBJECT
+    // Read by the Edit menu to title its Undo item ("Undo Shift Right").
+    Q_PROPERTY(QString undoActionName READ undoActionName)
+
 public:
     explicit RuvoTextView(QWidget *parent = nullptr);
 
@@ -38,11 +41,9 @@ public:
 
     void insertTab();
     void insertNewline();
-    void shiftRight();
-    void shiftLeft();
     // Menu validation: both commands need an editable view.
-    bool canShiftRight() const { return !isReadOnly(); }
-    bool canShiftLeft() const { return !isReadOnly(); }
+    Q_INVOKABLE bool canShiftRight() const { return !isReadOnly(); }
+    Q_INVOKABLE bool canShiftLeft() const { return !isReadOnly(); }
     // Performs the edit as one undo step named `actionName`, then selects the
     // replaced lines. Does nothing in a read-only view.
     void applyLineEdit(const LineEdit &edit, const QString &actionName);
@@ -59,6 +60,11 @@ public:
     // Room at the viewport's left for the ruler, in device-independent pixels.
     void setLeftViewportMargin(int width);
     int leftViewportMargin() const { return viewportMargins().left(); }
+
+public slots:
+    // The Edit menu reaches these through the focused widget.
+    void shiftRight();
+    void shiftLeft();
 
 signals:
     // Every change of the text by the user (typing, paste, the line commands,

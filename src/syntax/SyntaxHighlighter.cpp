@@ -72,14 +72,16 @@ void SyntaxHighlighter::startScan(qint64 generation)
 {
     if (!m_textView)
         return;
-    const QString snapshot = viewText(*m_textView);
-    const qsizetype length = snapshot.size();
-    if (!m_language || length == 0 || length > kMaxHighlightLength) {
+    // The length is known without copying the text: a large document that will
+    // not be highlighted costs no snapshot.
+    const qsizetype length = m_textView->document()->characterCount() - 1;
+    if (!m_language || length <= 0 || length > kMaxHighlightLength) {
         applyTokens({}, length);
         emit tokensApplied(generation, 0);
         return;
     }
 
+    const QString snapshot = viewText(*m_textView);
     auto cancellation = std::make_shared<ScanCancellation>();
     m_running = cancellation;
     QThreadPool *queue = highlightQueue();

@@ -223,6 +223,19 @@ void MenuTest::editCommandsReachFocusedText()
     QTRY_COMPARE(controller->appState()->text(), QString());
     trigger(QStringLiteral("Undo"));
     QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+
+    // The line commands reach the text view too, and name their undo step.
+    trigger(QStringLiteral("Shift Right"));
+    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("\thello world"));
+    m_delegate->mainMenu()->validate();
+    QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo Shift Right"));
+    trigger(QStringLiteral("Shift Left"));
+    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+    trigger(QStringLiteral("Undo"));
+    trigger(QStringLiteral("Undo"));
+    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+    m_delegate->mainMenu()->validate();
+    QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo"));
 }
 
 void MenuTest::supportItemsOpenWebPages()
