@@ -309,7 +309,11 @@ void TestJson5::matchesReferenceReader_data()
     const QString errors = QString::fromUtf8(reference.readAllStandardError()).trimmed();
     const QStringList lines = QString::fromUtf8(reference.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!finished || reference.exitCode() != 0 || lines.size() != cases.size())
-        QSKIP(qPrintable(QStringLiteral("the reference reader cannot run: %1").arg(errors.section(QLatin1Char('\n'), 0, 0))));
+        QSKIP(qPrintable(QStringLiteral("the reference reader cannot run (exit %1, %2 answers for %3 cases): %4")
+                             .arg(reference.exitCode())
+                             .arg(lines.size())
+                             .arg(cases.size())
+                             .arg(errors.section(QLatin1Char('\n'), 0, 0))));
 
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("reference");

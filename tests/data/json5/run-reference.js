@@ -6,7 +6,8 @@
 // file (for example when its json5 package is not installed).
 'use strict'
 
-const script = require('path').resolve(process.argv[2])
+// The real path: require's cache is keyed by it, even when reached through a link.
+const script = require('fs').realpathSync(process.argv[2])
 const files = process.argv.slice(3)
 const write = process.stdout.write.bind(process.stdout)
 const lines = []
