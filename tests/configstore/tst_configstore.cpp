@@ -243,6 +243,29 @@ void TestConfigStore::shippedLanguagesPaint_data()
     QTest::newRow("java") << "java" << "@Override public void run(String[] a) { int x = 0x1F; } // c"
         << "attribute:@Override | keyword:public | type:void | function:run | type:String | "
            "type:int | number:0x1F | comment:// c";
+    QTest::newRow("kotlin") << "kt" << "@JvmStatic fun main(args: Array<String>) { val s = \"\"\"raw\"\"\"; 1L }"
+        << "attribute:@JvmStatic | keyword:fun | function:main | type:Array | type:String | "
+           "keyword:val | string:\"\"\"raw\"\"\" | number:1L";
+    QTest::newRow("csharp") << "cs" << "[Serializable]\npublic class A { string s = @\"C:\\x\"\"y\"; int F() => 0; }"
+        << "attribute:[Serializable] | keyword:public | keyword:class | type:A | type:string | "
+           "string:@\"C:\\x\"\"y\" | type:int | function:F | number:0";
+    QTest::newRow("ruby") << "rb" << "def run?(x) # c\n  @n = :sym; puts \"#{x}\" unless nil\nend"
+        << "keyword:def | function:run? | comment:# c | variable:@n | constant::sym | "
+           "string:\"#{x}\" | keyword:unless | constant:nil | keyword:end";
+    QTest::newRow("sql") << "sql" << "SELECT name, count(*) FROM t WHERE a = 'it''s' -- c\n"
+        << "keyword:SELECT | function:count | keyword:FROM | keyword:WHERE | string:'it''s' | "
+           "comment:-- c";
+    QTest::newRow("toml") << "toml" << "[server]\nhost = \"x\" # c\nport = 8080\nwhen = 1979-05-27\n"
+        << "type:[server] | property:host | string:\"x\" | comment:# c | property:port | "
+           "number:8080 | property:when | constant:1979-05-27";
+    QTest::newRow("ini") << "ini" << "; c\n[core]\nname = \"x\"\ncount = 3\n"
+        << "comment:; c | type:[core] | property:name | string:\"x\" | property:count | number:3";
+    QTest::newRow("diff") << "diff" << "--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old\n+new\n same\n"
+        << "keyword:--- a/f | keyword:+++ b/f | preprocessor:@@ -1 +1 @@ | deleted:-old | "
+           "inserted:+new";
+    QTest::newRow("xml") << "xml" << "<?xml version=\"1.0\"?>\n<a b=\"c\"><![CDATA[<x>]]></a>"
+        << "preprocessor:<?xml version=\"1.0\"?> | tag:a | attribute:b | string:\"c\" | "
+           "string:<![CDATA[<x>]]> | tag:a";
 }
 
 void TestConfigStore::shippedLanguagesPaint()
@@ -437,8 +460,8 @@ void TestConfigStore::brokenConfigFallsBackOnlyOnFirstLoad()
     QVERIFY(f.write("ruvo-config.json", "{ tabWidth: 2, syntax: 'syntax.json', }}"));
     f.dialogs->answerAlert("OK");
     f.store.reload(ConfigStore::Force::No);
-    QCOMPARE(f.store.lastReportedIssues(),
-             QStringList{"ruvo-config.json could not be read: JSON5: unexpected character ‘}’ at line 1, column 40."});
+    QCOMPARE(f.store.lastReportedIssues(), QStringList{"ruvo-config.json could not be read: "
+                                                       "JSON5: unexpected character ‘}’ at line 1, column 40."});
     QCOMPARE(f.store.config(), defaultConfig());
     QVERIFY(f.store.syntax().isEmpty());
 
@@ -522,7 +545,8 @@ void TestConfigStore::brokenLanguageFileKeepsLastGoodContent_data()
     QTest::addColumn<QByteArray>("broken");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("not JSON5") << QByteArray("{ extensions: ['lng'") << "JSON5: unexpected end of input at line 1, column 21.";
+    QTest::newRow("not JSON5") << QByteArray("{ extensions: ['lng'")
+                               << "JSON5: unexpected end of input at line 1, column 21.";
     QTest::newRow("not UTF-8") << QByteArray("{ extensions: ['\xFF'] }") << "The file is not valid UTF-8 text.";
 }
 
@@ -664,8 +688,8 @@ void TestConfigStore::syntaxPathLookup()
     // Not there yet: named as written.
     f.dialogs->answerAlert("OK");
     f.store.reload(ConfigStore::Force::No);
-    QCOMPARE(f.store.lastReportedIssues(),
-             QStringList{"ruvo-config.json: the syntax file “" + syntax + "” was not found; nothing is highlighted."});
+    QCOMPARE(f.store.lastReportedIssues(), QStringList{"ruvo-config.json: the syntax file “" + syntax
+                                                       + "” was not found; nothing is highlighted."});
 
     QVERIFY(test::writeFile(syntaxFile, "{ colors: { word: '#112233', bad: 'red' } }"));
     QVERIFY(test::writeFile(languages + "lang.syntax", language("lng")));
