@@ -3,6 +3,7 @@
 #include "config/ConfigParser.h"
 #include "config/ConfigTemplate.h"
 #include "config/FontResolver.h"
+#include "platform/CodePointOrder.h"
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
@@ -11,10 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTimer>
-
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,11 +100,7 @@ std::variant<Json5Value, QString> readLanguageSpec(const QUrl &url, const QStrin
     auto bytes = readBytes(url);
     if (const auto *failure = std::get_if<ReadFailure>(&bytes))
         return describeLoadError(*failure, fileName);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(std::get<QByteArray>(bytes));
-    if (decoder.hasError())
-        return describeLoadError(ReadFailure{QStringLiteral("The file is not valid UTF-8 text.")}, fileName);
-    Json5Result parsed = parseJson5(text);
+    Json5Result parsed = parseJson5Utf8(std::get<QByteArray>(bytes));
     if (!parsed.value)
         return describeLoadError(parsed.error, fileName);
     return std::move(*parsed.value);
@@ -115,15 +109,6 @@ std::variant<Json5Value, QString> readLanguageSpec(const QUrl &url, const QStrin
 QString canonicalPath(const QUrl &url)
 {
     return normalizedFileURL(url).toLocalFile();
-}
-
-// Language files are taken in code-point order of their names, as the
-// syntax parser orders names; QString's operator< compares UTF-16 units.
-bool codePointLess(const QString &a, const QString &b)
-{
-    return u_strCompare(reinterpret_cast<const UChar *>(a.constData()), int32_t(a.size()),
-                        reinterpret_cast<const UChar *>(b.constData()), int32_t(b.size()), true)
-           < 0;
 }
 
 QUrl syntaxFileURL(const QString &syntaxPath)

@@ -1,9 +1,8 @@
 #include "syntax/SyntaxDefinitionParser.h"
 
-#include <QSet>
-#include <QStringDecoder>
+#include "platform/CodePointOrder.h"
 
-#include <unicode/ustring.h>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +13,6 @@
 namespace ruvo {
 
 namespace {
-
-// Names and extensions are ordered by code point; QString's own operator<
-// compares UTF-16 units, which puts U+E000…U+FFFF after supplementary characters.
-bool codePointLess(const QString &a, const QString &b)
-{
-    return u_strCompare(reinterpret_cast<const UChar *>(a.constData()), int32_t(a.size()),
-                        reinterpret_cast<const UChar *>(b.constData()), int32_t(b.size()),
-                        true) < 0;
-}
 
 struct CodePointLess {
     bool operator()(const QString &a, const QString &b) const { return codePointLess(a, b); }

@@ -57,6 +57,8 @@ private:
     AppDelegate *launch(const QList<QUrl> &urls = {});
     QUrl file(const QString &name, const QByteArray &bytes = "text\n");
 
+    // Launching reads the configuration: never the real user's.
+    ruvo::test::TemporaryHome m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppDelegate> m_delegate;
 };

@@ -5,6 +5,7 @@
 #include "sidebar/FolderState.h"
 
 #include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +52,8 @@ private:
     }
 
     std::unique_ptr<AppDelegate> m_delegate;
+    // Launching reads the configuration: never the real user's.
+    ruvo::test::TemporaryHome m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

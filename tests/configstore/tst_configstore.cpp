@@ -547,7 +547,7 @@ void TestConfigStore::brokenLanguageFileKeepsLastGoodContent_data()
 
     QTest::newRow("not JSON5") << QByteArray("{ extensions: ['lng'")
                                << "JSON5: unexpected end of input at line 1, column 21.";
-    QTest::newRow("not UTF-8") << QByteArray("{ extensions: ['\xFF'] }") << "The file is not valid UTF-8 text.";
+    QTest::newRow("not UTF-8") << QByteArray("{ extensions: ['\xFF'] }") << "JSON5: invalid UTF-8 byte 0xFF at line 1, column 17.";
 }
 
 void TestConfigStore::brokenLanguageFileKeepsLastGoodContent()
