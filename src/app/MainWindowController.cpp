@@ -111,11 +111,6 @@ void MainWindowController::subscribe()
     QTimer::singleShot(0, this, &MainWindowController::updateTitle);
 
     if (m_folder) {
-        // Delivered inside the save, so the tree shows the file at once.
-        connect(state, &AppState::didSave, this, [this](const QUrl &url) {
-            if (m_folder->contains(url))
-                emit m_folder->changed();
-        });
         connect(m_folder.get(), &FolderState::showSidebarChanged, this, [this] {
             if (m_delegate)
                 m_delegate->updateMenuStates();
