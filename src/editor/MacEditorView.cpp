@@ -4,6 +4,7 @@
 #include "editor/EditorScrollView.h"
 #include "editor/LineNumberRulerView.h"
 #include "editor/RuvoTextView.h"
+#include "platform/Appearance.h"
 #include "syntax/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 
@@ -26,11 +27,6 @@ namespace ruvo {
 namespace {
 
 constexpr double kTypingHighlightDelay = 0.15;
-
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
 
 // The visual line (as the view's vertical scroll bar counts lines) that
 // holds a position of the view's text.
@@ -208,12 +204,12 @@ void MacEditorView::updateRuler(bool showLineNumbers)
 
 QColor MacEditorView::currentMatchColor(const QPalette &palette)
 {
-    return isDark(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    return isDarkAppearance(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0);
 }
 
 QColor MacEditorView::otherMatchColor(const QPalette &palette)
 {
-    QColor yellow = isDark(palette) ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    QColor yellow = isDarkAppearance(palette) ? QColor(255, 214, 10) : QColor(255, 204, 0);
     yellow.setAlphaF(0.6f);
     return yellow;
 }

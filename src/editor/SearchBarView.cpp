@@ -1,5 +1,7 @@
 #include "editor/SearchBarView.h"
 
+#include "platform/Appearance.h"
+
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -48,7 +50,7 @@ struct BarColors {
 
 BarColors barColors(const QPalette &palette)
 {
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    const bool dark = isDarkAppearance(palette);
     BarColors colors;
     colors.primary = palette.color(QPalette::WindowText);
     colors.secondary = colors.primary;

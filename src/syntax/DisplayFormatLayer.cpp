@@ -1,5 +1,7 @@
 #include "syntax/DisplayFormatLayer.h"
 
+#include "platform/Appearance.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QPalette>
@@ -14,11 +16,6 @@
 namespace ruvo {
 
 namespace {
-
-bool isDarkPalette(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
 
 // Moves ascending, non-overlapping ranges with an edit that replaced
 // `removed` units at `position` by `added` units. Text typed inside a range
@@ -71,7 +68,7 @@ DisplayFormatLayer *DisplayFormatLayer::of(QPlainTextEdit *view)
 }
 
 DisplayFormatLayer::DisplayFormatLayer(QPlainTextEdit *view)
-    : QObject(view), m_view(view), m_dark(isDarkPalette(view->palette()))
+    : QObject(view), m_view(view), m_dark(isDarkAppearance(view->palette()))
 {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
@@ -222,7 +219,7 @@ bool DisplayFormatLayer::refreshAppearance()
 {
     if (!m_view)
         return false;
-    const bool dark = isDarkPalette(m_view->palette());
+    const bool dark = isDarkAppearance(m_view->palette());
     if (dark == m_dark)
         return false;
     m_dark = dark;
