@@ -1,9 +1,8 @@
 #include "app/AppDelegate.h"
+#include "platform/FileURL.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
 
@@ -26,10 +25,11 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("ruvo"));
     QApplication::setApplicationDisplayName(QStringLiteral("ruvo"));
 
-    // Paths are made absolute here, against this process's working directory.
+    // Paths are made absolute here, against this process's working directory;
+    // "..", which may follow a link, is left for the receiver to resolve.
     QStringList paths;
     for (const QString &argument : app.arguments().mid(1))
-        paths.append(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
+        paths.append(ruvo::absolutePathKeepingLinks(argument));
 
     ruvo::SingleInstance instance;
     if (instance.handOver(paths))

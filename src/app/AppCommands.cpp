@@ -8,14 +8,73 @@
 #include "platform/Dialogs.h"
 #include "sidebar/FolderState.h"
 
-#include <QApplication>
-
 namespace ruvo {
 
-AppCommands::AppCommands(AppDelegate *delegate, QObject *parent)
-    : QObject(parent)
-    , m_delegate(delegate)
+AppCommands::AppCommands(AppDelegate *delegate)
+    : m_delegate(delegate)
 {
+}
+
+bool AppCommands::respondsTo(CommandId command) const
+{
+    switch (command) {
+    case CommandId::Undo:
+    case CommandId::Redo:
+    case CommandId::Cut:
+    case CommandId::Copy:
+    case CommandId::Paste:
+    case CommandId::SelectAll:
+    case CommandId::ShiftRight:
+    case CommandId::ShiftLeft:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool AppCommands::canPerform(CommandId command) const
+{
+    const MainWindowController *target = m_delegate->targetController();
+    switch (command) {
+    case CommandId::ToggleLineNumbers:
+        return !target || !target->appState()->isPreviewMode();
+    case CommandId::ToggleSidebar:
+        return target && target->isFolderWindow();
+    default:
+        return respondsTo(command);
+    }
+}
+
+void AppCommands::perform(CommandId command)
+{
+    // No default: a command added to CommandId without a case here is a
+    // compiler warning.
+    switch (command) {
+    case CommandId::ShowAbout: showAbout(); break;
+    case CommandId::OpenConfig: openConfig(); break;
+    case CommandId::Terminate: terminate(); break;
+    case CommandId::NewDocument: newDocument(); break;
+    case CommandId::OpenFile: openFile(); break;
+    case CommandId::OpenFolderPanel: openFolderPanel(); break;
+    case CommandId::SaveFile: saveFile(); break;
+    case CommandId::ExportNormalPDF: exportNormalPDF(); break;
+    case CommandId::ExportMarkdownPDF: exportMarkdownPDF(); break;
+    case CommandId::ToggleSearchBar: toggleSearchBar(); break;
+    case CommandId::ToggleMarkdownPreview: toggleMarkdownPreview(); break;
+    case CommandId::ToggleLineNumbers: toggleLineNumbers(); break;
+    case CommandId::ToggleSidebar: toggleSidebar(); break;
+    case CommandId::OpenDocument: openDocument(); break;
+    case CommandId::OpenCoffee: openCoffee(); break;
+    case CommandId::Undo:
+    case CommandId::Redo:
+    case CommandId::Cut:
+    case CommandId::Copy:
+    case CommandId::Paste:
+    case CommandId::SelectAll:
+    case CommandId::ShiftRight:
+    case CommandId::ShiftLeft:
+        break; // the focused view's
+    }
 }
 
 void AppCommands::showAbout()
@@ -35,8 +94,7 @@ void AppCommands::openConfig()
 
 void AppCommands::terminate()
 {
-    if (m_delegate->applicationShouldTerminate())
-        QApplication::quit();
+    m_delegate->terminate();
 }
 
 void AppCommands::newDocument()

@@ -1,19 +1,22 @@
 #pragma once
 
-#include <QObject>
+#include "platform/CommandResponder.h"
 
 namespace ruvo {
 
 class AppDelegate;
 
-// The application's menu commands; each acts on the delegate's target window.
-class AppCommands : public QObject {
-    Q_OBJECT
-
+// The application's own menu commands, last on the responder chain; each acts
+// on the delegate's target window. The edit commands are left to the focused
+// view.
+class AppCommands final : public CommandResponder {
 public:
-    AppCommands(AppDelegate *delegate, QObject *parent = nullptr);
+    explicit AppCommands(AppDelegate *delegate);
 
-public slots:
+    bool respondsTo(CommandId command) const override;
+    bool canPerform(CommandId command) const override;
+    void perform(CommandId command) override;
+
     void showAbout();
     void openConfig();
     void terminate();

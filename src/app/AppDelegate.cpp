@@ -4,6 +4,7 @@
 #include "app/MainWindowController.h"
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
+#include "platform/Dialogs.h"
 #include "platform/FileURL.h"
 #include "sidebar/FolderState.h"
 
@@ -54,6 +55,16 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
         openFileOrFolder(static_cast<QFileOpenEvent *>(event)->url());
         return true;
     }
+    // A quit asked by the platform (the Dock, the session ending) walks the
+    // windows like the Quit command; Qt then closes them, which must not ask
+    // a second time.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        if (!applicationShouldTerminate()) {
+            event->ignore();
+            return true;
+        }
+        closeAllWithoutAsking();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -76,6 +87,18 @@ void AppDelegate::openURLs(const QList<QUrl> &urls)
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    // Activation changes while an alert or panel runs (the quit walk brings
+    // windows forward); a question asked now would open inside that one.
+    if (Dialogs::isModalRunning()) {
+        if (!m_becameActiveWhileModal) {
+            m_becameActiveWhileModal = true;
+            Dialogs::whenNoModal(this, [this] {
+                m_becameActiveWhileModal = false;
+                applicationDidBecomeActive();
+            });
+        }
+        return;
+    }
     ConfigStore::shared().reloadIfChanged();
     // Each check may show an alert; work on a copy, since windows may close meanwhile.
     const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
@@ -107,6 +130,22 @@ bool AppDelegate::applicationShouldTerminate()
     return true;
 }
 
+void AppDelegate::terminate()
+{
+    if (!applicationShouldTerminate())
+        return;
+    closeAllWithoutAsking();
+    QApplication::quit();
+}
+
+void AppDelegate::closeAllWithoutAsking()
+{
+    const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
+    for (const auto &controller : controllers)
+        if (controller)
+            controller->closeWithoutAsking();
+}
+
 MainWindowController *AppDelegate::openWindow(const std::optional<QUrl> &folderURL)
 {
     const bool wantFolder = folderURL.has_value();
@@ -129,12 +168,13 @@ MainWindowController *AppDelegate::openWindow(const std::optional<QUrl> &folderU
     return controller;
 }
 
-void AppDelegate::openFileOrFolder(const QUrl &url)
+void AppDelegate::openFileOrFolder(const QUrl &given)
 {
-    if (isDirectory(url)) {
-        openFolder(url);
+    if (isDirectory(given)) {
+        openFolder(standardizedFileURL(given));
         return;
     }
+    const QUrl url = standardizedFileURL(given);
     const QUrl normalized = normalizedFileURL(url);
     for (MainWindowController *controller : std::as_const(m_windowControllers)) {
         const std::optional<QUrl> &shown = controller->appState()->currentFileURL();

@@ -37,6 +37,9 @@ public:
     void handleReopen(bool hasVisibleWindows);
     // Asks about every dirty window in order; false when the user cancelled.
     bool applicationShouldTerminate();
+    // The Quit command: asks each dirty window once, then closes every window
+    // without asking again and quits.
+    void terminate();
 
     // Routing.
     MainWindowController *openWindow(const std::optional<QUrl> &folderURL = std::nullopt);
@@ -60,9 +63,12 @@ public:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Closes every window; their questions were answered by the quit walk.
+    void closeAllWithoutAsking();
 
     QList<MainWindowController *> m_windowControllers;
     MainMenu *m_mainMenu = nullptr;
+    bool m_becameActiveWhileModal = false;
 };
 
 } // namespace ruvo

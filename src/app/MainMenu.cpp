@@ -2,15 +2,13 @@
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
-#include "app/MainWindowController.h"
-#include "document/AppState.h"
 #include "platform/SymbolIcon.h"
+#include "platform/TextWidgetResponder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QWidget>
 
 namespace ruvo {
@@ -27,94 +25,65 @@ QKeySequence keyEquivalent(const QString &key)
     return QKeySequence(QStringLiteral("Ctrl+") + (shifted ? QStringLiteral("Shift+") : QString()) + c.toUpper());
 }
 
-QWidget *focusedResponder(const char *slot)
-{
-    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
-        const QMetaObject *meta = widget->metaObject();
-        if (meta->indexOfMethod(QMetaObject::normalizedSignature(slot)) >= 0)
-            return widget;
-    }
-    return nullptr;
-}
+const char *const kCommandProperty = "ruvoCommand";
 
 } // namespace
 
 MainMenu::MainMenu(AppDelegate *delegate)
     : QObject(delegate)
     , m_delegate(delegate)
+    , m_commands(std::make_unique<AppCommands>(delegate))
 {
-    auto *commands = new AppCommands(delegate, this);
-
+    using C = CommandId;
     QMenu *app = addMenu(QStringLiteral("ruvo"));
-    QAction *about = addItem(app, QStringLiteral("About ruvo"), {}, {});
-    about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, commands, &AppCommands::showAbout);
+    addItem(app, {C::ShowAbout, "About ruvo", "", "", ""})->setMenuRole(QAction::AboutRole);
     app->addSeparator();
-    QAction *config = addItem(app, QStringLiteral("Open Config"), QStringLiteral(","), QStringLiteral("gearshape"));
-    config->setMenuRole(QAction::NoRole);
-    connect(config, &QAction::triggered, commands, &AppCommands::openConfig);
+    addItem(app, {C::OpenConfig, "Open Config", ",", "gearshape", ""})->setMenuRole(QAction::NoRole);
     app->addSeparator();
-    QAction *quit = addItem(app, QStringLiteral("Quit ruvo"), QStringLiteral("q"), {});
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, commands, &AppCommands::terminate);
+    addItem(app, {C::Terminate, "Quit ruvo", "q", "", ""})->setMenuRole(QAction::QuitRole);
 
     QMenu *file = addMenu(QStringLiteral("File"));
-    connect(addItem(file, QStringLiteral("New"), QStringLiteral("n"), QStringLiteral("doc")), &QAction::triggered,
-            commands, &AppCommands::newDocument);
-    connect(addItem(file, QStringLiteral("Open…"), QStringLiteral("o"), QStringLiteral("folder"), QStringLiteral("Open")),
-            &QAction::triggered, commands, &AppCommands::openFile);
-    connect(addItem(file, QStringLiteral("Open Folder…"), QStringLiteral("O"), QStringLiteral("folder.badge.plus"),
-                    QStringLiteral("Open Folder")),
-            &QAction::triggered, commands, &AppCommands::openFolderPanel);
-    connect(addItem(file, QStringLiteral("Save"), QStringLiteral("s"), QStringLiteral("square.and.arrow.down")),
-            &QAction::triggered, commands, &AppCommands::saveFile);
+    addItem(file, {C::NewDocument, "New", "n", "doc", ""});
+    addItem(file, {C::OpenFile, "Open…", "o", "folder", "Open"});
+    addItem(file, {C::OpenFolderPanel, "Open Folder…", "O", "folder.badge.plus", "Open Folder"});
+    addItem(file, {C::SaveFile, "Save", "s", "square.and.arrow.down", ""});
     file->addSeparator();
     QMenu *exportMenu = file->addMenu(symbolIcon(QStringLiteral("square.and.arrow.up")), QStringLiteral("Export"));
     exportMenu->menuAction()->setObjectName(QStringLiteral("Export"));
-    connect(addItem(exportMenu, QStringLiteral("Normal PDF…"), {}, {}), &QAction::triggered, commands,
-            &AppCommands::exportNormalPDF);
-    connect(addItem(exportMenu, QStringLiteral("Markdown PDF…"), {}, {}), &QAction::triggered, commands,
-            &AppCommands::exportMarkdownPDF);
+    addItem(exportMenu, {C::ExportNormalPDF, "Normal PDF…", "", "", ""});
+    addItem(exportMenu, {C::ExportMarkdownPDF, "Markdown PDF…", "", "", ""});
 
     QMenu *edit = addMenu(QStringLiteral("Edit"));
-    addEditItem(edit, QStringLiteral("Undo"), QStringLiteral("z"), QStringLiteral("arrow.uturn.backward"), "undo()");
-    addEditItem(edit, QStringLiteral("Redo"), QStringLiteral("Z"), QStringLiteral("arrow.uturn.forward"), "redo()");
+    addItem(edit, {C::Undo, "Undo", "z", "arrow.uturn.backward", ""});
+    addItem(edit, {C::Redo, "Redo", "Z", "arrow.uturn.forward", ""});
     edit->addSeparator();
-    addEditItem(edit, QStringLiteral("Cut"), QStringLiteral("x"), QStringLiteral("scissors"), "cut()");
-    addEditItem(edit, QStringLiteral("Copy"), QStringLiteral("c"), QStringLiteral("doc.on.doc"), "copy()");
-    addEditItem(edit, QStringLiteral("Paste"), QStringLiteral("v"), QStringLiteral("doc.on.clipboard"), "paste()");
-    addEditItem(edit, QStringLiteral("Select All"), QStringLiteral("a"), QStringLiteral("selection.pin.in.out"),
-                "selectAll()");
+    addItem(edit, {C::Cut, "Cut", "x", "scissors", ""});
+    addItem(edit, {C::Copy, "Copy", "c", "doc.on.doc", ""});
+    addItem(edit, {C::Paste, "Paste", "v", "doc.on.clipboard", ""});
+    addItem(edit, {C::SelectAll, "Select All", "a", "selection.pin.in.out", ""});
     edit->addSeparator();
-    connect(addItem(edit, QStringLiteral("Search"), QStringLiteral("f"), QStringLiteral("magnifyingglass")),
-            &QAction::triggered, commands, &AppCommands::toggleSearchBar);
+    addItem(edit, {C::ToggleSearchBar, "Search", "f", "magnifyingglass", ""});
     edit->addSeparator();
-    addEditItem(edit, QStringLiteral("Shift Right"), QStringLiteral("]"), QStringLiteral("increase.indent"),
-                "shiftRight()");
-    addEditItem(edit, QStringLiteral("Shift Left"), QStringLiteral("["), QStringLiteral("decrease.indent"),
-                "shiftLeft()");
+    addItem(edit, {C::ShiftRight, "Shift Right", "]", "increase.indent", ""});
+    addItem(edit, {C::ShiftLeft, "Shift Left", "[", "decrease.indent", ""});
 
     QMenu *mode = addMenu(QStringLiteral("Mode"));
-    delegate->markdownPreviewItem = addItem(mode, QStringLiteral("Markdown Preview"), QStringLiteral("m"), {});
-    delegate->lineNumbersItem = addItem(mode, QStringLiteral("Line Numbers"), QStringLiteral("l"), {});
-    delegate->sidebarItem = addItem(mode, QStringLiteral("Sidebar"), QStringLiteral("0"), {});
+    delegate->markdownPreviewItem = addItem(mode, {C::ToggleMarkdownPreview, "Markdown Preview", "m", "", ""});
+    delegate->lineNumbersItem = addItem(mode, {C::ToggleLineNumbers, "Line Numbers", "l", "", ""});
+    delegate->sidebarItem = addItem(mode, {C::ToggleSidebar, "Sidebar", "0", "", ""});
     for (QAction *item : {delegate->markdownPreviewItem, delegate->lineNumbersItem, delegate->sidebarItem})
         item->setCheckable(true);
-    connect(delegate->markdownPreviewItem, &QAction::triggered, commands, &AppCommands::toggleMarkdownPreview);
-    connect(delegate->lineNumbersItem, &QAction::triggered, commands, &AppCommands::toggleLineNumbers);
-    connect(delegate->sidebarItem, &QAction::triggered, commands, &AppCommands::toggleSidebar);
 
     QMenu *support = addMenu(QStringLiteral("Support"));
-    connect(addItem(support, QStringLiteral("Document"), {}, QStringLiteral("doc.text")), &QAction::triggered,
-            commands, &AppCommands::openDocument);
-    connect(addItem(support, QStringLiteral("Buy Me Coffee"), {}, QStringLiteral("cup.and.saucer")),
-            &QAction::triggered, commands, &AppCommands::openCoffee);
+    addItem(support, {C::OpenDocument, "Document", "", "doc.text", ""});
+    addItem(support, {C::OpenCoffee, "Buy Me Coffee", "", "cup.and.saucer", ""});
 
-    // Validation runs before a menu is shown and whenever the focus moves,
-    // which is when the answers can change.
+    // The answers can change when a menu opens, the focus moves or a key
+    // equivalent is about to be matched.
     for (QMenu *menu : std::as_const(m_menus))
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(qApp, &QApplication::focusChanged, this, &MainMenu::validate);
+    qApp->installEventFilter(this);
 
 #ifdef Q_OS_MACOS
     // The menu bar that stays when no window is open.
@@ -126,8 +95,16 @@ MainMenu::MainMenu(AppDelegate *delegate)
 
 MainMenu::~MainMenu()
 {
+    qApp->removeEventFilter(this);
     delete m_globalMenuBar;
     qDeleteAll(m_menus);
+}
+
+bool MainMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        validate();
+    return QObject::eventFilter(watched, event);
 }
 
 void MainMenu::install(QMenuBar *menuBar) const
@@ -143,73 +120,85 @@ QMenu *MainMenu::addMenu(const QString &title)
     return menu;
 }
 
-QAction *MainMenu::addItem(QMenu *menu, const QString &title, const QString &key, const QString &icon,
-                           const QString &iconDescription)
+QAction *MainMenu::addItem(QMenu *menu, const Item &item)
 {
+    const QString title = QString::fromUtf8(item.title);
     QAction *action = menu->addAction(title);
     action->setObjectName(title);
-    action->setShortcut(keyEquivalent(key));
+    action->setProperty(kCommandProperty, int(item.command));
+    action->setShortcut(keyEquivalent(QString::fromUtf8(item.key)));
     // Shortcuts work in every window, whichever one has the menu bar that owns them.
     action->setShortcutContext(Qt::ApplicationShortcut);
-    if (!icon.isEmpty()) {
-        action->setIcon(symbolIcon(icon));
-        action->setIconText(iconDescription.isEmpty() ? title : iconDescription);
+    if (*item.icon) {
+        action->setIcon(symbolIcon(QString::fromUtf8(item.icon)));
+        action->setIconText(*item.iconDescription ? QString::fromUtf8(item.iconDescription) : title);
     }
+    const CommandId command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] { perform(command); });
+    m_items.append(action);
     return action;
 }
 
-QAction *MainMenu::addEditItem(QMenu *menu, const QString &title, const QString &key, const QString &icon,
-                               const char *slot)
+bool MainMenu::withResponder(CommandId command, const std::function<void(CommandResponder &)> &use)
 {
-    QAction *action = addItem(menu, title, key, icon);
-    action->setProperty("responderSlot", QByteArray(slot));
-    connect(action, &QAction::triggered, this, [slot] {
-        if (QWidget *responder = focusedResponder(slot)) {
-            QByteArray name(slot);
-            name.chop(2); // "()"
-            QMetaObject::invokeMethod(responder, name.constData());
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *responder = dynamic_cast<CommandResponder *>(widget)) {
+            if (responder->respondsTo(command)) {
+                use(*responder);
+                return true;
+            }
+            continue;
         }
+        TextWidgetResponder standard(widget);
+        if (standard.respondsTo(command)) {
+            use(standard);
+            return true;
+        }
+    }
+    if (m_commands->respondsTo(command)) {
+        use(*m_commands);
+        return true;
+    }
+    return false;
+}
+
+void MainMenu::perform(CommandId command)
+{
+    withResponder(command, [command](CommandResponder &responder) {
+        if (responder.canPerform(command))
+            responder.perform(command);
     });
-    m_editActions.append(action);
-    return action;
 }
 
 QAction *MainMenu::action(const QString &title) const
 {
-    for (QMenu *menu : m_menus)
-        if (QAction *found = menu->findChild<QAction *>(title))
-            return found;
-    for (QMenu *menu : m_menus)
-        for (QMenu *sub : menu->findChildren<QMenu *>())
-            for (QAction *candidate : sub->actions())
-                if (candidate->objectName() == title)
-                    return candidate;
+    for (QAction *item : m_items)
+        if (item->objectName() == title)
+            return item;
+    return nullptr;
+}
+
+QAction *MainMenu::action(CommandId command) const
+{
+    for (QAction *item : m_items)
+        if (item->property(kCommandProperty).toInt() == int(command))
+            return item;
     return nullptr;
 }
 
 void MainMenu::validate()
 {
-    for (QAction *action : std::as_const(m_editActions)) {
-        const QByteArray slot = action->property("responderSlot").toByteArray();
-        QWidget *responder = focusedResponder(slot.constData());
-        // A widget may veto a command it cannot do now (e.g. a read-only view).
-        QByteArray validator("can");
-        validator += slot.left(1).toUpper() + slot.mid(1);
-        bool enabled = responder != nullptr;
-        if (responder && responder->metaObject()->indexOfMethod(validator) >= 0)
-            QMetaObject::invokeMethod(responder, validator.chopped(2).constData(), Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, enabled));
-        action->setEnabled(enabled);
-        if (slot == "undo()") {
-            const QString name = responder ? responder->property("undoActionName").toString() : QString();
-            action->setText(name.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + name);
-        }
+    for (QAction *item : std::as_const(m_items)) {
+        const auto command = CommandId(item->property(kCommandProperty).toInt());
+        bool enabled = false;
+        QString title = item->objectName();
+        withResponder(command, [&](CommandResponder &responder) {
+            enabled = responder.canPerform(command);
+            title = responder.title(command, title);
+        });
+        item->setEnabled(enabled);
+        item->setText(title);
     }
-    const auto *target = m_delegate->targetController();
-    if (m_delegate->lineNumbersItem)
-        m_delegate->lineNumbersItem->setEnabled(!target || !target->appState()->isPreviewMode());
-    if (m_delegate->sidebarItem)
-        m_delegate->sidebarItem->setEnabled(target && target->isFolderWindow());
 }
 
 } // namespace ruvo

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/CommandResponder.h"
+
 #include <QList>
 #include <QObject>
+
+#include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -9,10 +14,13 @@ class QMenuBar;
 
 namespace ruvo {
 
+class AppCommands;
 class AppDelegate;
 
-// The one set of menus every window shows. Edit commands go to the focused
-// widget; the others to the application delegate's commands.
+// The one set of menus every window shows. An item carries only its command
+// id: the focused widget and its parents that are CommandResponders (or Qt
+// text widgets) are asked first, then the application's commands, and an item
+// nobody takes is disabled.
 class MainMenu : public QObject {
     Q_OBJECT
 
@@ -21,22 +29,34 @@ public:
     ~MainMenu() override;
 
     void install(QMenuBar *menuBar) const;
-    // Refreshes the enabled states (and the Undo title) from the current target.
+    // Refreshes every item's enabled state and title from its responder.
     void validate();
+    // Sends the command along the responder chain, as choosing its item does.
+    void perform(CommandId command);
 
     QAction *action(const QString &title) const;
+    QAction *action(CommandId command) const;
     const QList<QMenu *> &menus() const { return m_menus; }
 
 private:
+    struct Item {
+        CommandId command;
+        const char *title;
+        const char *key;
+        const char *icon;
+        const char *iconDescription;
+    };
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QMenu *addMenu(const QString &title);
-    QAction *addItem(QMenu *menu, const QString &title, const QString &key, const QString &icon,
-                     const QString &iconDescription = {});
-    QAction *addEditItem(QMenu *menu, const QString &title, const QString &key, const QString &icon,
-                         const char *slot);
+    QAction *addItem(QMenu *menu, const Item &item);
+    // Calls `use` with the responder that takes `command`; false when none does.
+    bool withResponder(CommandId command, const std::function<void(CommandResponder &)> &use);
 
     AppDelegate *m_delegate;
+    std::unique_ptr<AppCommands> m_commands;
     QList<QMenu *> m_menus;
-    QList<QAction *> m_editActions;
+    QList<QAction *> m_items;
     QMenuBar *m_globalMenuBar = nullptr;
 };
 

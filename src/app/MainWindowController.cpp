@@ -1,18 +1,32 @@
 #include "app/MainWindowController.h"
 
 #include "app/AppDelegate.h"
+#include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "platform/FileURL.h"
 #include "sidebar/FolderState.h"
 #include "views/ContentView.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
 namespace ruvo {
+
+namespace {
+
+// Qt reads "[*]" in a window title as the place of the edited mark; a file
+// named "x[*].txt" must show as it is. The mark goes at the end.
+QString titleWithEditedMark(const QString &title)
+{
+    QString escaped = title;
+    escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return escaped + QStringLiteral("[*]");
+}
+
+} // namespace
 
 void RuvoWindow::closeEvent(QCloseEvent *event)
 {
@@ -46,10 +60,12 @@ MainWindowController::MainWindowController(AppDelegate *delegate, QWidget *casca
     if (folderURL)
         m_folder = std::make_unique<FolderState>(*folderURL);
     m_appState->defaultSaveDirectory = folderURL;
+    // Saving a configuration file from the editor applies it at once.
+    m_appState->saveListener = [](const QUrl &url) { ConfigStore::shared().noteSaved(url); };
 
     m_window = std::make_unique<RuvoWindow>();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_window->setWindowTitle(m_appState->windowTitle() + QStringLiteral("[*]"));
+    m_window->setWindowTitle(titleWithEditedMark(m_appState->windowTitle()));
     placeWindow(cascadeFrom);
 
     QPointer<MainWindowController> self(this);
@@ -81,7 +97,7 @@ void MainWindowController::placeWindow(QWidget *cascadeFrom)
     m_window->setGeometry(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
 
     if (cascadeFrom) {
-        m_window->move(cascadeFrom->pos() + QPoint(cascadeOffset, cascadeOffset));
+        m_window->move(cascadePosition(cascadeFrom));
         return;
     }
     // Only the first window of a kind remembers its frame between runs.
@@ -89,6 +105,22 @@ void MainWindowController::placeWindow(QWidget *cascadeFrom)
     const QByteArray saved = QSettings().value(m_autosaveName).toByteArray();
     if (!saved.isEmpty())
         m_window->restoreGeometry(saved);
+}
+
+QPoint MainWindowController::cascadePosition(const QWidget *cascadeFrom) const
+{
+    // The whole frame stays on the key window's screen; a window that would
+    // leave it starts again at the screen's top left, as cascading does.
+    const QWidget *key = QApplication::activeWindow();
+    const QScreen *screen = (key ? key : cascadeFrom)->screen();
+    const QPoint next = cascadeFrom->pos() + QPoint(cascadeOffset, cascadeOffset);
+    if (!screen)
+        return next;
+    const QRect available = screen->availableGeometry();
+    // The new window has no frame yet: it will get one like its neighbour's.
+    const QSize frameExtra = cascadeFrom->frameGeometry().size() - cascadeFrom->geometry().size();
+    const QRect frame(next, m_window->size() + frameExtra);
+    return available.contains(frame) ? next : available.topLeft();
 }
 
 QString MainWindowController::autosaveName(bool folderWindow)
@@ -127,10 +159,8 @@ void MainWindowController::subscribe()
 
 void MainWindowController::updateTitle()
 {
-    // "[*]" is where Qt shows the edited mark.
-    m_window->setWindowTitle(
-        composeWindowTitle(m_appState->windowTitle(), m_appState->currentFileURL(), m_folder.get())
-        + QStringLiteral("[*]"));
+    m_window->setWindowTitle(titleWithEditedMark(
+        composeWindowTitle(m_appState->windowTitle(), m_appState->currentFileURL(), m_folder.get())));
 }
 
 QString MainWindowController::composeWindowTitle(const QString &title, const std::optional<QUrl> &fileURL,
@@ -152,6 +182,8 @@ void MainWindowController::showWindow()
 
 void MainWindowController::bringToFront()
 {
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

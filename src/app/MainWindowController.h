@@ -65,6 +65,7 @@ public:
 
 private:
     void placeWindow(QWidget *cascadeFrom);
+    QPoint cascadePosition(const QWidget *cascadeFrom) const;
     void subscribe();
     void updateTitle();
     void saveFrame();

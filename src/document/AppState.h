@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -52,6 +53,9 @@ public:
     QString savedText;
     std::optional<FileStamp> diskStamp;
     std::optional<QUrl> defaultSaveDirectory;
+    // Told of every successful save before didSave is sent; the application
+    // lets its configuration store hear of its own files here.
+    std::function<void(const QUrl &)> saveListener;
 
     void updateDirty();
     bool isUntitledAndEmpty() const;
@@ -88,6 +92,8 @@ signals:
 private:
     template <typename T, typename Signal>
     void assign(T &member, const T &value, Signal signal);
+    // After a failed save of a titled document: the Save panel in its folder.
+    bool saveElsewhere(QWidget *window);
     void setDirty(bool dirty);
 
     QString m_text;

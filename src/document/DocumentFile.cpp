@@ -1,11 +1,12 @@
 // Opening, saving and noticing external changes: AppState's side of the disk.
 #include "document/AppState.h"
 
-#include "config/ConfigStore.h"
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace ruvo {
@@ -36,15 +37,15 @@ bool AppState::saveToURL(const QUrl &url, QWidget *window)
     const QString failure = writeUtf8FileAtomically(url, m_text);
     if (!failure.isEmpty()) {
         showAlert(QStringLiteral("Could not save “%1”.").arg(lastPathComponent(url)), failure, window);
-        return false;
+        return m_currentFileURL && saveElsewhere(window);
     }
     savedText = m_text;
     setCurrentFileURL(url);
     setWindowTitle(lastPathComponent(url));
     diskStamp = FileStamp::of(url);
     updateDirty();
-    // Saving a configuration file from the editor applies it at once.
-    ConfigStore::shared().noteSaved(url);
+    if (saveListener)
+        saveListener(url);
     emit didSave(url);
     return true;
 }
@@ -57,6 +58,20 @@ void AppState::saveAs(QWidget *window)
     panel.canCreateDirectories = true;
     if (const std::optional<QUrl> url = Dialogs::current().runSavePanel(panel, window))
         saveToURL(*url, window);
+}
+
+bool AppState::saveElsewhere(QWidget *window)
+{
+    // With no Save As item, this panel is the only way to keep the text when
+    // the file's own place refuses it (folder removed, read-only, disk full).
+    SavePanel panel;
+    panel.nameFieldValue = m_windowTitle;
+    const std::optional<QUrl> folder = documentDirectory();
+    panel.directory = folder && QFileInfo(folder->toLocalFile()).isDir() ? *folder
+                                                                         : QUrl::fromLocalFile(QDir::homePath());
+    panel.canCreateDirectories = true;
+    const std::optional<QUrl> url = Dialogs::current().runSavePanel(panel, window);
+    return url && saveToURL(*url, window);
 }
 
 bool AppState::confirmSaveChanges(QWidget *window)

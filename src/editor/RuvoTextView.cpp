@@ -2,6 +2,7 @@
 
 #include "config/TabStops.h"
 #include "editor/UndoActionNames.h"
+#include "platform/TextWidgetResponder.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -164,6 +165,38 @@ QString RuvoTextView::undoActionName() const
 QString RuvoTextView::redoActionName() const
 {
     return m_undoNames->redoName();
+}
+
+bool RuvoTextView::respondsTo(CommandId command) const
+{
+    return command == CommandId::ShiftRight || command == CommandId::ShiftLeft
+           || TextWidgetResponder::isStandardEditCommand(command);
+}
+
+bool RuvoTextView::canPerform(CommandId command) const
+{
+    switch (command) {
+    case CommandId::ShiftRight: return canShiftRight();
+    case CommandId::ShiftLeft: return canShiftLeft();
+    default: return TextWidgetResponder(const_cast<RuvoTextView *>(this)).canPerform(command);
+    }
+}
+
+void RuvoTextView::perform(CommandId command)
+{
+    switch (command) {
+    case CommandId::ShiftRight: shiftRight(); break;
+    case CommandId::ShiftLeft: shiftLeft(); break;
+    default: TextWidgetResponder(this).perform(command); break;
+    }
+}
+
+QString RuvoTextView::title(CommandId command, const QString &menuTitle) const
+{
+    const QString name = command == CommandId::Undo   ? undoActionName()
+                         : command == CommandId::Redo ? redoActionName()
+                                                      : QString();
+    return name.isEmpty() ? menuTitle : menuTitle + QLatin1Char(' ') + name;
 }
 
 QRectF RuvoTextView::blockRectInViewport(const QTextBlock &block) const

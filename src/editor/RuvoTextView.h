@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/LineEdit.h"
+#include "platform/CommandResponder.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -14,10 +15,8 @@ class UndoActionNames;
 // The editor's text view: plain text only, with a Tab key that can insert
 // spaces, Return that can copy the line's indentation, and Shift Right/Left
 // of whole lines as single undo steps.
-class RuvoTextView : public QPlainTextEdit {
+class RuvoTextView : public QPlainTextEdit, public CommandResponder {
     Q_OBJECT
-    // Read by the Edit menu to title its Undo item ("Undo Shift Right").
-    Q_PROPERTY(QString undoActionName READ undoActionName)
 
 public:
     explicit RuvoTextView(QWidget *parent = nullptr);
@@ -41,9 +40,9 @@ public:
 
     void insertTab();
     void insertNewline();
-    // Menu validation: both commands need an editable view.
-    Q_INVOKABLE bool canShiftRight() const { return !isReadOnly(); }
-    Q_INVOKABLE bool canShiftLeft() const { return !isReadOnly(); }
+    // Both line commands need an editable view.
+    bool canShiftRight() const { return !isReadOnly(); }
+    bool canShiftLeft() const { return !isReadOnly(); }
     // Performs the edit as one undo step named `actionName`, then selects the
     // replaced lines. Does nothing in a read-only view.
     void applyLineEdit(const LineEdit &edit, const QString &actionName);
@@ -61,10 +60,15 @@ public:
     void setLeftViewportMargin(int width);
     int leftViewportMargin() const { return viewportMargins().left(); }
 
-public slots:
-    // The Edit menu reaches these through the focused widget.
     void shiftRight();
     void shiftLeft();
+
+    // The Edit menu's commands: the standard ones and the line commands,
+    // with Undo and Redo titled after the step they take.
+    bool respondsTo(CommandId command) const override;
+    bool canPerform(CommandId command) const override;
+    void perform(CommandId command) override;
+    QString title(CommandId command, const QString &menuTitle) const override;
 
 signals:
     // Every change of the text by the user (typing, paste, the line commands,

@@ -4,9 +4,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace ruvo {
@@ -40,16 +42,30 @@ public:
     virtual ~Dialogs() = default;
 
     // Returns the index of the chosen button in alert.buttons.
-    virtual int runAlert(const Alert &alert, QWidget *parent) = 0;
-    virtual std::optional<QUrl> runSavePanel(const SavePanel &panel, QWidget *parent) = 0;
+    int runAlert(const Alert &alert, QWidget *parent);
+    std::optional<QUrl> runSavePanel(const SavePanel &panel, QWidget *parent);
     // Empty when cancelled.
-    virtual QList<QUrl> runOpenPanel(const OpenPanel &panel, QWidget *parent) = 0;
+    QList<QUrl> runOpenPanel(const OpenPanel &panel, QWidget *parent);
     // Hands a web page or file to the desktop (browser, file manager).
     virtual bool openExternally(const QUrl &url) = 0;
 
     static Dialogs &current();
     // Replaces the implementation in use; returns the previous one.
     static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
+
+    // True while an alert or panel waits for its answer (its event loop runs
+    // events meanwhile, so work that would ask a question of its own must wait).
+    static bool isModalRunning();
+    // Runs `work` on a later turn of the event loop at which no alert or panel
+    // is running; nothing if `context` is gone by then.
+    static void whenNoModal(QObject *context, std::function<void()> work);
+
+protected:
+    // The implementation's modal loops; callers go through run…() above,
+    // which keep count of the running ones.
+    virtual int execAlert(const Alert &alert, QWidget *parent) = 0;
+    virtual std::optional<QUrl> execSavePanel(const SavePanel &panel, QWidget *parent) = 0;
+    virtual QList<QUrl> execOpenPanel(const OpenPanel &panel, QWidget *parent) = 0;
 };
 
 // The application-modal warning alert with a single "OK" button.

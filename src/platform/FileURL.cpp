@@ -5,12 +5,48 @@
 
 namespace ruvo {
 
+namespace {
+
+// Links are resolved before ".." is taken away: with L a link to /x/y/z,
+// "L/../f" is /x/y/f, as the file system reads it. A missing item keeps its
+// name below its nearest existing ancestor.
+QString resolvedPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return path;
+    return resolvedPath(path.left(slash)) + path.mid(slash);
+}
+
+} // namespace
+
 QUrl normalizedFileURL(const QUrl &url)
 {
-    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    // canonicalFilePath resolves every link but is empty for a missing item.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return QUrl::fromLocalFile(canonical.isEmpty() ? path : canonical);
+    return QUrl::fromLocalFile(QDir::cleanPath(resolvedPath(absolutePathKeepingLinks(url.toLocalFile()))));
+}
+
+QUrl standardizedFileURL(const QUrl &url)
+{
+    const QString path = absolutePathKeepingLinks(url.toLocalFile());
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return normalizedFileURL(url);
+    QString folder = normalizedFileURL(QUrl::fromLocalFile(path.left(slash))).toLocalFile();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QUrl::fromLocalFile(folder + name);
+}
+
+QString absolutePathKeepingLinks(const QString &path)
+{
+    // QFileInfo::absoluteFilePath() would also clean the path as text.
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::currentPath() + QLatin1Char('/') + path;
 }
 
 bool sameFile(const QUrl &a, const QUrl &b)

@@ -8,6 +8,12 @@ namespace ruvo {
 // A file URL with symbolic links resolved and "." and ".." removed, so two
 // names of the same file compare equal.
 QUrl normalizedFileURL(const QUrl &url);
+// The URL a document keeps: its folder resolved as above, its own name kept,
+// so a file opened through a link of its own still shows that link's name.
+QUrl standardizedFileURL(const QUrl &url);
+// `path` made absolute against the working directory, with its links and
+// ".." steps left for normalizedFileURL to resolve in that order.
+QString absolutePathKeepingLinks(const QString &path);
 bool sameFile(const QUrl &a, const QUrl &b);
 
 QString lastPathComponent(const QUrl &url);

@@ -8,7 +8,7 @@
 
 namespace ruvo {
 
-int QtDialogs::runAlert(const Alert &alert, QWidget *parent)
+int QtDialogs::execAlert(const Alert &alert, QWidget *parent)
 {
     QMessageBox box(alert.style == AlertStyle::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString(), alert.message, QMessageBox::NoButton, parent);
@@ -33,7 +33,7 @@ int QtDialogs::runAlert(const Alert &alert, QWidget *parent)
     return index < 0 ? int(alert.buttons.size()) - 1 : index;
 }
 
-std::optional<QUrl> QtDialogs::runSavePanel(const SavePanel &panel, QWidget *parent)
+std::optional<QUrl> QtDialogs::execSavePanel(const SavePanel &panel, QWidget *parent)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -49,7 +49,7 @@ std::optional<QUrl> QtDialogs::runSavePanel(const SavePanel &panel, QWidget *par
     return dialog.selectedUrls().first();
 }
 
-QList<QUrl> QtDialogs::runOpenPanel(const OpenPanel &panel, QWidget *parent)
+QList<QUrl> QtDialogs::execOpenPanel(const OpenPanel &panel, QWidget *parent)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

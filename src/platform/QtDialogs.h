@@ -7,10 +7,12 @@ namespace ruvo {
 // The real dialogs: QMessageBox, QFileDialog and QDesktopServices.
 class QtDialogs final : public Dialogs {
 public:
-    int runAlert(const Alert &alert, QWidget *parent) override;
-    std::optional<QUrl> runSavePanel(const SavePanel &panel, QWidget *parent) override;
-    QList<QUrl> runOpenPanel(const OpenPanel &panel, QWidget *parent) override;
     bool openExternally(const QUrl &url) override;
+
+protected:
+    int execAlert(const Alert &alert, QWidget *parent) override;
+    std::optional<QUrl> execSavePanel(const SavePanel &panel, QWidget *parent) override;
+    QList<QUrl> execOpenPanel(const OpenPanel &panel, QWidget *parent) override;
 };
 
 } // namespace ruvo

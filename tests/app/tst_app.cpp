@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 
 #include <QAction>
+#include <QWindow>
 #include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
@@ -43,12 +44,19 @@ private slots:
     void fileOpensInsideEmptyFolderWindow();
     void sidebarFileShownElsewhereBringsThatWindow();
     void quitStopsAtFirstCancel();
+    void quitCommandAsksEachDirtyWindowOnce_data();
+    void quitCommandAsksEachDirtyWindowOnce();
+    void activationDuringAnAlertWaitsForItsEnd();
+    void parentStepAfterALinkOpensTheLinkTarget();
     void closeAsksAndCancelKeepsWindow();
     void closingEveryWindowKeepsRunningAndReopenOpensOne();
     void composeWindowTitle_data();
     void composeWindowTitle();
     void windowTitleAndEditedMarkFollowDocument();
     void windowsCascadeFromKeyWindowOfSameKind();
+    void cascadeStaysOnScreenAndStartsAgainTopLeft();
+    void bringToFrontRestoresAMinimisedWindow();
+    void titlePlaceholderInFileNameIsShownAsIs();
     void firstWindowIsCentredAndRemembered();
     void secondInstanceHandsOverPaths();
     void staleSocketDoesNotStopStart();
@@ -124,6 +132,8 @@ void AppTest::openingAShownFileBringsItForward_data()
     QTest::newRow("through a parent step") << "dir/../dir/./notes.txt";
     QTest::newRow("through a symbolic link") << "link.txt";
     QTest::newRow("through a linked folder") << "linkdir/notes.txt";
+    // hop is a link to dir/sub, so hop/.. is dir: links resolve before "..".
+    QTest::newRow("a parent step after a link") << "hop/../notes.txt";
 }
 
 void AppTest::openingAShownFileBringsItForward()
@@ -133,6 +143,9 @@ void AppTest::openingAShownFileBringsItForward()
     const QUrl notes = file("dir/notes.txt");
     QVERIFY(QFile::link(notes.toLocalFile(), m_dir->filePath(QStringLiteral("link.txt"))));
     QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("dir")), m_dir->filePath(QStringLiteral("linkdir"))));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dir/sub")));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("dir/sub")), m_dir->filePath(QStringLiteral("hop"))));
+    file("notes.txt", "the file that cleaning the path as text would name");
 
     AppDelegate *app = launch({notes});
     app->openWindow(); // another window is in front now
@@ -251,6 +264,79 @@ void AppTest::quitStopsAtFirstCancel()
     QCOMPARE(dialogs->alerts().size(), 2);
 }
 
+void AppTest::quitCommandAsksEachDirtyWindowOnce_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("windowsLeft");
+    // Every question answered: the windows close without asking again.
+    QTest::newRow("Don’t Save to both") << QStringList{"Don’t Save", "Don’t Save"} << 0;
+    // Cancel stops the walk before any window closes.
+    QTest::newRow("Cancel at the first") << QStringList{"Cancel"} << 3;
+}
+
+void AppTest::quitCommandAsksEachDirtyWindowOnce()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(int, windowsLeft);
+    AppDelegate *app = launch({file("a.txt", "a")});
+    app->openWindow()->appState()->setText(QStringLiteral("second"));
+    app->openWindow()->appState()->setText(QStringLiteral("third"));
+
+    ScopedScriptedDialogs dialogs;
+    for (const QString &answer : answers)
+        dialogs->answerAlert(answer);
+    QAction *quit = app->mainMenu()->action(QStringLiteral("Quit ruvo"));
+    QVERIFY(quit);
+    quit->trigger();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(dialogs->alerts().size(), answers.size());
+    for (const Alert &alert : dialogs->alerts())
+        QCOMPARE(alert.message, QStringLiteral("Do you want to save the changes you made to “untitled”?"));
+    QCOMPARE(app->windowControllers().size(), windowsLeft);
+}
+
+void AppTest::activationDuringAnAlertWaitsForItsEnd()
+{
+    const QUrl changed = file("b.txt", "b");
+    AppDelegate *app = launch({file("a.txt", "a"), changed});
+    app->windowControllers()[0]->appState()->setText(QStringLiteral("a edited"));
+    app->windowControllers()[1]->appState()->setText(QStringLiteral("b edited"));
+
+    ScopedScriptedDialogs dialogs;
+    qsizetype questionsInside = -1;
+    // While the quit walk asks about a.txt, b.txt changes on disk and the
+    // application becomes active again.
+    dialogs->answerAlert(QStringLiteral("Cancel"), [&] {
+        writeFile(changed.toLocalFile(), "b from another app, longer");
+        app->applicationDidBecomeActive();
+        QCoreApplication::processEvents();
+        questionsInside = dialogs->calls().size();
+    });
+    dialogs->answerAlert(QStringLiteral("Keep My Changes"));
+    QVERIFY(!app->applicationShouldTerminate());
+    QCOMPARE(questionsInside, 1);
+
+    // The check that was put off runs once the alert is gone.
+    QTRY_COMPARE(dialogs->alerts().size(), 2);
+    QCOMPARE(dialogs->alerts()[1].message, QStringLiteral("“b.txt” was changed by another app."));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs->alerts().size(), 2);
+}
+
+void AppTest::parentStepAfterALinkOpensTheLinkTarget()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dir/sub")));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("dir/sub")), m_dir->filePath(QStringLiteral("hop"))));
+    file("dir/notes.txt", "target");
+    file("notes.txt", "decoy");
+    AppDelegate *app = launch({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("hop/../notes.txt")))});
+    const AppState *state = app->windowControllers().first()->appState();
+    QCOMPARE(state->text(), QStringLiteral("target"));
+    const QString realDir = QFileInfo(m_dir->filePath(QStringLiteral("dir"))).canonicalFilePath();
+    QCOMPARE(state->documentDirectory(), std::optional(QUrl::fromLocalFile(realDir)));
+}
+
 void AppTest::closeAsksAndCancelKeepsWindow()
 {
     AppDelegate *app = launch();
@@ -338,6 +424,49 @@ void AppTest::windowsCascadeFromKeyWindowOfSameKind()
     QCOMPARE(folderB->window()->pos(), folderA->window()->pos() + QPoint(24, 24));
     MainWindowController *third = app->openWindow();
     QCOMPARE(third->window()->pos(), first->window()->pos() + QPoint(24, 24));
+}
+
+void AppTest::cascadeStaysOnScreenAndStartsAgainTopLeft()
+{
+    AppDelegate *app = launch();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    bool startedAgain = false;
+    // Enough steps to cross the screen's edge at least once.
+    const int steps = screen.height() / MainWindowController::cascadeOffset;
+    for (int i = 0; i < steps && !startedAgain; ++i) {
+        QWidget *previous = app->windowControllers().last()->window();
+        previous->activateWindow();
+        QTRY_VERIFY(previous->isActiveWindow());
+        QWidget *next = app->openWindow()->window();
+        QVERIFY2(screen.contains(next->frameGeometry()), qPrintable(QStringLiteral("window %1").arg(i)));
+        if (next->pos() != previous->pos() + QPoint(24, 24)) {
+            QCOMPARE(next->pos(), screen.topLeft());
+            startedAgain = true;
+        }
+    }
+    QVERIFY(startedAgain);
+}
+
+void AppTest::bringToFrontRestoresAMinimisedWindow()
+{
+    AppDelegate *app = launch();
+    QWidget *window = app->windowControllers().first()->window();
+    window->showMinimized();
+    QVERIFY(window->isMinimized());
+    app->windowControllers().first()->bringToFront();
+    QVERIFY(!window->isMinimized());
+    QVERIFY(window->isVisible());
+}
+
+void AppTest::titlePlaceholderInFileNameIsShownAsIs()
+{
+    AppDelegate *app = launch({file("x[*].txt", "x")});
+    QWidget *window = app->windowControllers().first()->window();
+    QTRY_COMPARE(window->windowHandle()->title(), QStringLiteral("x[*].txt"));
+    app->windowControllers().first()->appState()->setText(QStringLiteral("edited"));
+    QTRY_VERIFY(window->isWindowModified());
+    QVERIFY(window->windowHandle()->title().startsWith(QStringLiteral("x[*].txt")));
+    QVERIFY(window->windowHandle()->title() != QStringLiteral("x[*].txt"));
 }
 
 void AppTest::firstWindowIsCentredAndRemembered()

@@ -3,17 +3,20 @@
 #include "app/MainWindowController.h"
 #include "document/AppState.h"
 #include "sidebar/FolderState.h"
+#include "views/ContentView.h"
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 
 #include <memory>
@@ -38,6 +41,8 @@ private slots:
     void searchTogglesBarButNotCheckMarks();
     void keyEquivalentsReachTheirCommands();
     void editCommandsReachFocusedText();
+    void editItemsEnabledAsTheFocusedViewAllows_data();
+    void editItemsEnabledAsTheFocusedViewAllows();
     void supportItemsOpenWebPages();
 
 private:
@@ -239,6 +244,61 @@ void MenuTest::editCommandsReachFocusedText()
     QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
     m_delegate->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo"));
+    QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Right"));
+    trigger(QStringLiteral("Redo"));
+    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("\thello world"));
+    m_delegate->mainMenu()->validate();
+    QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Left"));
+}
+
+void MenuTest::editItemsEnabledAsTheFocusedViewAllows_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("enabled"); // of the Edit items that depend on the view
+    // Nothing typed and nothing selected: nothing to undo, cut or copy.
+    QTest::newRow("fresh editor") << "fresh" << QStringList{"Paste", "Select All", "Shift Right", "Shift Left"};
+    QTest::newRow("selection") << "select"
+                               << QStringList{"Cut", "Copy", "Paste", "Select All", "Shift Right", "Shift Left"};
+    QTest::newRow("after typing") << "type"
+                                  << QStringList{"Undo", "Paste", "Select All", "Shift Right", "Shift Left"};
+    QTest::newRow("after undo") << "undo" << QStringList{"Redo", "Paste", "Select All", "Shift Right", "Shift Left"};
+    // The read-only preview copies but takes no edit.
+    QTest::newRow("preview with selection") << "preview" << QStringList{"Copy", "Select All"};
+}
+
+void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, enabled);
+    MainWindowController *controller = m_delegate->windowControllers().first();
+    controller->appState()->setText(QStringLiteral("hello world"));
+    controller->bringToFront();
+    QTRY_VERIFY(controller->window()->isActiveWindow());
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    QTRY_VERIFY(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()));
+    auto *text = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+
+    if (setup == QStringLiteral("select"))
+        text->selectAll();
+    if (setup == QStringLiteral("type") || setup == QStringLiteral("undo"))
+        QTest::keyClicks(text, QStringLiteral("x"));
+    if (setup == QStringLiteral("undo"))
+        text->undo();
+    if (setup == QStringLiteral("preview")) {
+        trigger(QStringLiteral("Markdown Preview"));
+        QTRY_VERIFY(controller->contentView()->previewView());
+        QTextBrowser *preview = controller->contentView()->previewView();
+        preview->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), preview);
+        preview->selectAll();
+    }
+
+    m_delegate->mainMenu()->validate();
+    QStringList actual;
+    for (const char *title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Shift Right", "Shift Left"})
+        if (item(QString::fromUtf8(title))->isEnabled())
+            actual << QString::fromUtf8(title);
+    QCOMPARE(actual, enabled);
 }
 
 void MenuTest::supportItemsOpenWebPages()

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +45,9 @@ private slots:
     void roundTripIsByteExact_data();
     void roundTripIsByteExact();
     void failedSaveKeepsOldFileAndDirtyDocument();
+    void failedSaveOffersTheSavePanel_data();
+    void failedSaveOffersTheSavePanel();
+    void saveListenerHearsEverySave();
     void confirmSaveChanges_data();
     void confirmSaveChanges();
     void externalChange_data();
@@ -210,6 +214,7 @@ void DocumentTest::failedSaveKeepsOldFileAndDirtyDocument()
 
     ScopedScriptedDialogs dialogs;
     dialogs->answerAlert(QStringLiteral("OK"));
+    dialogs->answerSavePanel(std::nullopt);
     const bool ok = state.saveToURL(QUrl::fromLocalFile(path));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
@@ -223,6 +228,88 @@ void DocumentTest::failedSaveKeepsOldFileAndDirtyDocument()
     QCOMPARE(state.savedText, QStringLiteral("old contents\n"));
     QCOMPARE(saved.count(), 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+}
+
+void DocumentTest::failedSaveOffersTheSavePanel_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("titled");
+    QTest::addColumn<bool>("panelConfirms");
+    // The panel opens in the document's folder while it exists; a confirmed
+    // panel saves there and the document follows its new file.
+    QTest::newRow("file became a folder, saved elsewhere") << "file is folder" << true << true;
+    // Cancelling leaves the document exactly as it was, still dirty.
+    QTest::newRow("file became a folder, panel cancelled") << "file is folder" << true << false;
+    // With its folder gone the panel opens in the home folder.
+    QTest::newRow("folder removed, saved elsewhere") << "folder removed" << true << true;
+    // An untitled document came from the Save panel already: no second one.
+    QTest::newRow("untitled into a removed folder") << "folder removed" << false << false;
+}
+
+void DocumentTest::failedSaveOffersTheSavePanel()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, titled);
+    QFETCH(bool, panelConfirms);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    const QString path = folder + QStringLiteral("/doc.txt");
+    const QUrl url = QUrl::fromLocalFile(path);
+    QVERIFY(writeFile(path, "saved"));
+    AppState state;
+    if (titled)
+        state.loadDocument(QStringLiteral("saved"), url);
+    state.setText(QStringLiteral("edited"));
+    if (failure == QStringLiteral("file is folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("OK"));
+    const QUrl elsewhere = QUrl::fromLocalFile(dir.filePath(QStringLiteral("rescued.txt")));
+    if (titled)
+        dialogs->answerSavePanel(panelConfirms ? std::optional(elsewhere) : std::nullopt);
+    const bool saved = state.saveToURL(url);
+
+    QVERIFY(dialogs->allAnswersUsed());
+    QCOMPARE(dialogs->alerts().first().message, QStringLiteral("Could not save “doc.txt”."));
+    QCOMPARE(saved, panelConfirms);
+    QCOMPARE(state.text(), QStringLiteral("edited"));
+    if (titled) {
+        const auto *panel = std::get_if<test::ScriptedDialogs::SaveCall>(&dialogs->calls().last());
+        QVERIFY(panel);
+        QCOMPARE(panel->panel.nameFieldValue, QStringLiteral("doc.txt"));
+        QCOMPARE(panel->panel.directory,
+                 QUrl::fromLocalFile(failure == QStringLiteral("folder removed") ? QDir::homePath() : folder));
+    }
+    if (panelConfirms) {
+        QVERIFY(!state.isDirty());
+        QCOMPARE(state.currentFileURL(), std::optional(elsewhere));
+        QCOMPARE(readFile(elsewhere.toLocalFile()), QByteArray("edited"));
+    } else {
+        QVERIFY(state.isDirty());
+        QCOMPARE(state.currentFileURL(), titled ? std::optional(url) : std::nullopt);
+        QCOMPARE(state.savedText, titled ? QStringLiteral("saved") : QString());
+    }
+}
+
+void DocumentTest::saveListenerHearsEverySave()
+{
+    QTemporaryDir dir;
+    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("heard.txt")));
+    AppState state;
+    state.setText(QStringLiteral("text"));
+    QStringList heard;
+    state.saveListener = [&heard](const QUrl &saved) { heard << QStringLiteral("listener ") + saved.fileName(); };
+    connect(&state, &AppState::didSave, this, [&heard](const QUrl &saved) {
+        heard << QStringLiteral("didSave ") + saved.fileName();
+    });
+    QVERIFY(state.saveToURL(url));
+    QCOMPARE(heard, (QStringList{"listener heard.txt", "didSave heard.txt"}));
 }
 
 void DocumentTest::confirmSaveChanges_data()

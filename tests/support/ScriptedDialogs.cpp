@@ -26,7 +26,7 @@ bool ScriptedDialogs::allAnswersUsed() const
     return m_alertAnswers.isEmpty() && m_saveAnswers.isEmpty() && m_openAnswers.isEmpty();
 }
 
-int ScriptedDialogs::runAlert(const Alert &alert, QWidget *)
+int ScriptedDialogs::execAlert(const Alert &alert, QWidget *)
 {
     m_calls.append(AlertCall{alert});
     if (m_alertAnswers.isEmpty()) {
@@ -34,7 +34,10 @@ int ScriptedDialogs::runAlert(const Alert &alert, QWidget *)
                      __FILE__, __LINE__);
         return int(alert.buttons.size()) - 1;
     }
-    const QString answer = m_alertAnswers.dequeue();
+    const AlertAnswer next = m_alertAnswers.dequeue();
+    if (next.whileShown)
+        next.whileShown();
+    const QString &answer = next.buttonTitle;
     const int index = int(alert.buttons.indexOf(answer));
     if (index < 0) {
         QTest::qFail(qPrintable(QStringLiteral("alert \"%1\" has no button \"%2\" (it has %3)")
@@ -45,7 +48,7 @@ int ScriptedDialogs::runAlert(const Alert &alert, QWidget *)
     return index;
 }
 
-std::optional<QUrl> ScriptedDialogs::runSavePanel(const SavePanel &panel, QWidget *)
+std::optional<QUrl> ScriptedDialogs::execSavePanel(const SavePanel &panel, QWidget *)
 {
     m_calls.append(SaveCall{panel});
     if (m_saveAnswers.isEmpty()) {
@@ -55,7 +58,7 @@ std::optional<QUrl> ScriptedDialogs::runSavePanel(const SavePanel &panel, QWidge
     return m_saveAnswers.dequeue();
 }
 
-QList<QUrl> ScriptedDialogs::runOpenPanel(const OpenPanel &panel, QWidget *)
+QList<QUrl> ScriptedDialogs::execOpenPanel(const OpenPanel &panel, QWidget *)
 {
     m_calls.append(OpenCall{panel});
     if (m_openAnswers.isEmpty()) {

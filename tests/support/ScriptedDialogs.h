@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
 #include <variant>
 
 namespace ruvo::test {
@@ -20,8 +21,12 @@ public:
     struct ExternalCall { QUrl url; };
     using Call = std::variant<AlertCall, SaveCall, OpenCall, ExternalCall>;
 
-    // Answer the next alert with the button of this title.
-    void answerAlert(const QString &buttonTitle) { m_alertAnswers.enqueue(buttonTitle); }
+    // Answer the next alert with the button of this title, after running
+    // `whileShown` as if the user did something while the alert was up.
+    void answerAlert(const QString &buttonTitle, std::function<void()> whileShown = {})
+    {
+        m_alertAnswers.enqueue({buttonTitle, std::move(whileShown)});
+    }
     // Answer the next save panel with this URL, or cancel it with std::nullopt.
     void answerSavePanel(std::optional<QUrl> url) { m_saveAnswers.enqueue(std::move(url)); }
     void answerOpenPanel(QList<QUrl> urls) { m_openAnswers.enqueue(std::move(urls)); }
@@ -31,14 +36,21 @@ public:
     void clear();
     bool allAnswersUsed() const;
 
-    int runAlert(const Alert &alert, QWidget *parent) override;
-    std::optional<QUrl> runSavePanel(const SavePanel &panel, QWidget *parent) override;
-    QList<QUrl> runOpenPanel(const OpenPanel &panel, QWidget *parent) override;
     bool openExternally(const QUrl &url) override;
 
+protected:
+    int execAlert(const Alert &alert, QWidget *parent) override;
+    std::optional<QUrl> execSavePanel(const SavePanel &panel, QWidget *parent) override;
+    QList<QUrl> execOpenPanel(const OpenPanel &panel, QWidget *parent) override;
+
 private:
+    struct AlertAnswer {
+        QString buttonTitle;
+        std::function<void()> whileShown;
+    };
+
     QList<Call> m_calls;
-    QQueue<QString> m_alertAnswers;
+    QQueue<AlertAnswer> m_alertAnswers;
     QQueue<std::optional<QUrl>> m_saveAnswers;
     QQueue<QList<QUrl>> m_openAnswers;
 };
