@@ -6,6 +6,7 @@
 #include "document/AppState.h"
 #include "platform/BuildInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/TextWidgetResponder.h"
 #include "sidebar/FolderState.h"
 
 namespace ruvo {
@@ -17,19 +18,9 @@ AppCommands::AppCommands(AppDelegate *delegate)
 
 bool AppCommands::respondsTo(CommandId command) const
 {
-    switch (command) {
-    case CommandId::Undo:
-    case CommandId::Redo:
-    case CommandId::Cut:
-    case CommandId::Copy:
-    case CommandId::Paste:
-    case CommandId::SelectAll:
-    case CommandId::ShiftRight:
-    case CommandId::ShiftLeft:
-        return false;
-    default:
-        return true;
-    }
+    // the focused view's commands
+    return !TextWidgetResponder::isStandardEditCommand(command) && command != CommandId::ShiftRight
+           && command != CommandId::ShiftLeft;
 }
 
 bool AppCommands::canPerform(CommandId command) const

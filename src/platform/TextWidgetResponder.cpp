@@ -7,6 +7,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ruvo {
 
 namespace {
@@ -81,17 +84,9 @@ TextWidgetResponder::TextWidgetResponder(QWidget *widget)
 
 bool TextWidgetResponder::isStandardEditCommand(CommandId command)
 {
-    switch (command) {
-    case CommandId::Undo:
-    case CommandId::Redo:
-    case CommandId::Cut:
-    case CommandId::Copy:
-    case CommandId::Paste:
-    case CommandId::SelectAll:
-        return true;
-    default:
-        return false;
-    }
+    static constexpr CommandId standard[] = {CommandId::Undo,  CommandId::Redo,  CommandId::Cut,
+                                             CommandId::Copy,  CommandId::Paste, CommandId::SelectAll};
+    return std::find(std::begin(standard), std::end(standard), command) != std::end(standard);
 }
 
 bool TextWidgetResponder::respondsTo(CommandId command) const
