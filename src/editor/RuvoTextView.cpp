@@ -3,6 +3,7 @@
 #include "config/TabStops.h"
 #include "editor/UndoActionNames.h"
 
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -15,6 +16,11 @@ namespace ruvo {
 namespace {
 
 constexpr qreal kTextInset = 8;
+
+struct UndoBoundary : QAbstractUndoItem {
+    void undo() override {}
+    void redo() override {}
+};
 
 QString withLineFeeds(QString text)
 {
@@ -142,11 +148,14 @@ void RuvoTextView::applyLineEdit(const LineEdit &edit, const QString &actionName
     QTextCursor cursor(document());
     cursor.setPosition(int(edit.range.location));
     cursor.setPosition(int(edit.range.end()), QTextCursor::KeepAnchor);
-    // An edit block is one undo step and never merges with typing before or
-    // after it, so Undo takes back exactly this command.
+    // An edit block is one undo step that typing before it never joins. Typing
+    // right after it would: Qt merges an insertion into a block that ended
+    // with an adjacent insertion (End on a last line without a line feed). A
+    // step that does nothing, last in the block, keeps the next one apart.
     m_undoNames->nameNextStep(actionName);
     cursor.beginEditBlock();
     cursor.insertText(edit.replacement);
+    document()->appendUndoItem(new UndoBoundary);
     cursor.endEditBlock();
     m_undoNames->clearPendingName();
 
