@@ -2,6 +2,7 @@
 
 #include "config/TabStops.h"
 #include "editor/UndoActionNames.h"
+#include "platform/DocumentText.h"
 
 #include <QAbstractUndoItem>
 #include <QKeyEvent>
@@ -21,13 +22,6 @@ struct UndoBoundary : QAbstractUndoItem {
     void undo() override {}
     void redo() override {}
 };
-
-QString withLineFeeds(QString text)
-{
-    // the document separates its blocks with U+2029; the file has line feeds
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
 
 } // namespace
 
@@ -62,7 +56,7 @@ void RuvoTextView::updateTabStopDistance()
 
 QString RuvoTextView::text() const
 {
-    return withLineFeeds(document()->toRawText());
+    return documentText(*document());
 }
 
 QString RuvoTextView::textBetween(int from, int to) const
