@@ -13,7 +13,7 @@
 // formatting every block at once ~0.5 s (hence lazily, per painted block).
 
 #include "platform/IcuRegex.h"
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxTokenizer.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ConfigError.h"
+#include "platform/ConfigError.h"
 #include "config/RuvoConfig.h"
 #include "platform/Json5.h"
 

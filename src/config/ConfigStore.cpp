@@ -3,8 +3,8 @@
 #include "config/ConfigParser.h"
 #include "config/ConfigTemplate.h"
 #include "config/FontResolver.h"
-#include "platform/CodePointOrder.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
 #include "syntax/SyntaxDefinitionParser.h"
@@ -15,8 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <variant>
 
 // The default highlighting files are compiled into a static library, whose
@@ -36,16 +34,6 @@ namespace {
 
 constexpr qsizetype kIssuesShown = 12;
 
-// The file system's own reason, in the form the rest of ruvo shows it.
-struct ReadFailure {
-    QString reason;
-};
-
-QString sentence(const QString &reason)
-{
-    return reason.endsWith(u'.') ? reason : reason + u'.';
-}
-
 QString describeLoadError(const ConfigError &error, const QString &)
 {
     return error.description;
@@ -56,20 +44,10 @@ QString describeLoadError(const Json5Error &error, const QString &label)
     return QStringLiteral("%1 could not be read: %2").arg(label, error.description());
 }
 
-QString describeLoadError(const ReadFailure &failure, const QString &label)
+// A file that could not be read, with the reason every file error gives.
+QString describeReadFailure(const FileReadResult &file, const QString &label)
 {
-    return QStringLiteral("%1 could not be read: %2").arg(label, failure.reason);
-}
-
-std::variant<QByteArray, ReadFailure> readBytes(const QUrl &url)
-{
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadFailure{sentence(file.errorString())};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ReadFailure{sentence(file.errorString())};
-    return bytes;
+    return QStringLiteral("%1 could not be read: %2").arg(label, file.error);
 }
 
 // Reads a file and hands its bytes to a parser whose result holds either
@@ -78,12 +56,12 @@ std::variant<QByteArray, ReadFailure> readBytes(const QUrl &url)
 template <typename Parsed, typename Parse>
 std::optional<Parsed> readAndParse(const QUrl &url, const QString &label, QStringList &issues, Parse parse)
 {
-    auto bytes = readBytes(url);
-    if (const auto *failure = std::get_if<ReadFailure>(&bytes)) {
-        issues << describeLoadError(*failure, label);
+    const FileReadResult file = readFileBytes(url);
+    if (!file.ok) {
+        issues << describeReadFailure(file, label);
         return std::nullopt;
     }
-    auto result = parse(std::get<QByteArray>(bytes));
+    auto result = parse(file.bytes);
     if (auto *parsed = std::get_if<Parsed>(&result))
         return std::move(*parsed);
     if (const auto *error = std::get_if<ConfigError>(&result))
@@ -97,10 +75,10 @@ std::optional<Parsed> readAndParse(const QUrl &url, const QString &label, QStrin
 // parser's job. Without a value, the one issue that says why.
 std::variant<Json5Value, QString> readLanguageSpec(const QUrl &url, const QString &fileName)
 {
-    auto bytes = readBytes(url);
-    if (const auto *failure = std::get_if<ReadFailure>(&bytes))
-        return describeLoadError(*failure, fileName);
-    Json5Result parsed = parseJson5Utf8(std::get<QByteArray>(bytes));
+    const FileReadResult file = readFileBytes(url);
+    if (!file.ok)
+        return describeReadFailure(file, fileName);
+    Json5Result parsed = parseJson5Utf8(file.bytes);
     if (!parsed.value)
         return describeLoadError(parsed.error, fileName);
     return std::move(*parsed.value);
@@ -128,22 +106,7 @@ QUrl syntaxFolderOf(const QUrl &syntaxFile)
 
 QList<QUrl> languageFileURLs(const QUrl &folder)
 {
-    const QString resolved = QFileInfo(folder.toLocalFile()).canonicalFilePath();
-    if (resolved.isEmpty())
-        return {};
-    const QDir directory(resolved);
-    QStringList names;
-    // QDir leaves hidden entries out unless asked for them.
-    for (const QString &name : directory.entryList(QDir::Files, QDir::NoSort)) {
-        if (pathExtension(name).toLower() == u"syntax"
-            && FileStamp::of(QUrl::fromLocalFile(directory.filePath(name))))
-            names << name;
-    }
-    std::sort(names.begin(), names.end(), codePointLess);
-    QList<QUrl> urls;
-    for (const QString &name : std::as_const(names))
-        urls << QUrl::fromLocalFile(directory.filePath(name));
-    return urls;
+    return filesWithExtension(folder, QStringLiteral("syntax"));
 }
 
 QMap<QString, FileStamp> languageFileStamps(const QUrl &folder)
@@ -155,34 +118,6 @@ QMap<QString, FileStamp> languageFileStamps(const QUrl &folder)
             stamps.insert(lastPathComponent(url), *stamp);
     }
     return stamps;
-}
-
-std::optional<QString> createFolder(const QString &path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(path).toStdString(), error);
-    if (error)
-        return sentence(QString::fromLocal8Bit(error.message()));
-    return std::nullopt;
-}
-
-// Copies a resource into a new file. NewOnly: whatever appeared at the target
-// in the meantime is the user's, and is never replaced.
-std::optional<QString> copyResource(const QString &resource, const QString &target)
-{
-    QFile source(resource);
-    if (!source.open(QIODevice::ReadOnly))
-        return sentence(source.errorString());
-    const QByteArray bytes = source.readAll();
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return sentence(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = sentence(file.errorString());
-        file.remove();
-        return reason;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -383,7 +318,7 @@ ConfigStore::EnsureResult ConfigStore::ensureConfigFiles()
     const QString syntaxFile = directory.filePath(QStringLiteral("syntax.json"));
     const QString resourceSyntaxFile = QStringLiteral(":/syntax.json");
     if (!FileStamp::of(QUrl::fromLocalFile(syntaxFile)) && QFile::exists(resourceSyntaxFile)) {
-        if (std::optional<QString> failure = copyResource(resourceSyntaxFile, syntaxFile))
+        if (std::optional<QString> failure = copyToNewFile(resourceSyntaxFile, syntaxFile))
             return {configFile, failure};
         copied = true;
     }
@@ -397,7 +332,7 @@ ConfigStore::EnsureResult ConfigStore::ensureConfigFiles()
             return {configFile, failure};
         for (const QString &resource : resourceSyntaxFiles()) {
             const QString target = QDir(syntaxFolder).filePath(QFileInfo(resource).fileName());
-            if (std::optional<QString> failure = copyResource(resource, target))
+            if (std::optional<QString> failure = copyToNewFile(resource, target))
                 return {configFile, failure};
         }
         copied = true;

@@ -1,6 +1,8 @@
 #include "config/FontResolver.h"
 
 #include "platform/FontCatalog.h"
+#include "platform/MessageText.h"
+#include "platform/SpacesAndTabs.h"
 
 #include <QFontDatabase>
 
@@ -12,13 +14,7 @@ namespace {
 
 std::optional<QFontDatabase::SystemFont> fontKeyword(const QString &name)
 {
-    qsizetype begin = 0, end = name.size();
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && isBlank(name.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(name.at(end - 1)))
-        --end;
-    const QString word = QStringView(name).sliced(begin, end - begin).toString().toLower();
+    const QString word = trimSpacesAndTabs(name).toString().toLower();
     if (word == QLatin1String("system"))
         return QFontDatabase::GeneralFont;
     if (word == QLatin1String("monospace"))
@@ -63,11 +59,6 @@ qsizetype commonPrefixLength(const std::u32string &a, const std::u32string &b)
 qsizetype commonSuffixLength(const std::u32string &a, const std::u32string &b)
 {
     return std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin();
-}
-
-QString quoted(const QString &text)
-{
-    return QStringLiteral("“%1”").arg(text);
 }
 
 } // namespace

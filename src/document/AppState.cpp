@@ -45,6 +45,30 @@ void AppState::setSearchText(const QString &text)
         setCurrentMatchIndex(0);
 }
 
+QList<MatchRange> AppState::matches() const
+{
+    if (!m_showSearchBar)
+        return {};
+    return findMatches(m_text, m_searchText);
+}
+
+std::optional<qsizetype> AppState::currentMatch(const QList<MatchRange> &matches) const
+{
+    return ruvo::currentMatch(matches.size(), m_currentMatchIndex);
+}
+
+void AppState::selectNextMatch(const QList<MatchRange> &matches)
+{
+    if (!matches.isEmpty())
+        setCurrentMatchIndex(int(ruvo::selectNextMatch(matches.size(), m_currentMatchIndex)));
+}
+
+void AppState::selectPreviousMatch(const QList<MatchRange> &matches)
+{
+    if (!matches.isEmpty())
+        setCurrentMatchIndex(int(ruvo::selectPreviousMatch(matches.size(), m_currentMatchIndex)));
+}
+
 void AppState::updateDirty()
 {
     const bool dirty = m_text != savedText;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "document/SearchMatches.h"
 #include "platform/FileStamp.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -36,6 +38,18 @@ public:
     void setSearchText(const QString &text);
     int currentMatchIndex() const { return m_currentMatchIndex; }
     void setCurrentMatchIndex(int index);
+
+    // The find bar's matches in the text, computed on every call: none while
+    // the bar is hidden. The editor and the preview are given the same list.
+    QList<MatchRange> matches() const;
+    // The current match's position in `matches`: none for an empty list,
+    // otherwise currentMatchIndex clamped to the last match (the stored index
+    // itself is kept, so it comes back when matches do).
+    std::optional<qsizetype> currentMatch(const QList<MatchRange> &matches) const;
+    // Moves the current match forward or back, wrapping at either end; with
+    // no matches the index stays as it is.
+    void selectNextMatch(const QList<MatchRange> &matches);
+    void selectPreviousMatch(const QList<MatchRange> &matches);
     bool showAbout() const { return m_showAbout; }
     void setShowAbout(bool on);
     const QString &windowTitle() const { return m_windowTitle; }

@@ -81,6 +81,18 @@ QStringView outdented(QStringView piece, int tabWidth)
     return piece.sliced(spaces);
 }
 
+// The lines a line command acts on. A selection that ends just after a line
+// feed leaves the line after it alone, even when the lines it does hold end
+// in an empty one.
+TextRange commandLines(QStringView text, TextRange selection)
+{
+    const qsizetype start = clampedPosition(text, selection.location);
+    qsizetype end = clampedPosition(text, selection.end());
+    if (end > start && text[end - 1] == u'\n')
+        --end;
+    return lineRange(text, {start, end - start});
+}
+
 std::optional<LineEdit> editIfChanged(TextRange block, QStringView original, QString replacement)
 {
     if (replacement == original)
@@ -120,7 +132,7 @@ QString indentUnit(int tabWidth, bool tabInsertsSpaces)
 
 std::optional<LineEdit> shiftRightEdit(QStringView text, TextRange selection, QStringView unit)
 {
-    const TextRange block = lineRange(text, selection);
+    const TextRange block = commandLines(text, selection);
     const QStringView original = text.sliced(block.location, block.length);
     QString replacement = mapPieces(original, [unit](QStringView piece, QString &out) {
         if (!isBlank(piece))
@@ -132,7 +144,7 @@ std::optional<LineEdit> shiftRightEdit(QStringView text, TextRange selection, QS
 
 std::optional<LineEdit> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth)
 {
-    const TextRange block = lineRange(text, selection);
+    const TextRange block = commandLines(text, selection);
     const QStringView original = text.sliced(block.location, block.length);
     QString replacement = mapPieces(original, [tabWidth](QStringView piece, QString &out) {
         out += outdented(piece, tabWidth);

@@ -5,7 +5,7 @@
 #include "editor/LineNumberRulerView.h"
 #include "editor/RuvoTextView.h"
 #include "platform/Appearance.h"
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -96,7 +96,7 @@ void MacEditorView::createViews()
     m_scrollView->setRulersVisible(m_coordinator.parent.showLineNumbers);
     applyConfig(m_coordinator.parent.config);
     m_coordinator.appliedConfig = m_coordinator.parent.config;
-    m_coordinator.highlighter = new SyntaxHighlighter(view, this);
+    m_coordinator.highlighter = new SyntaxHighlighter(view, DisplayFormatLayer::syntaxPainter(view), this);
 }
 
 void MacEditorView::updateView(const Inputs &inputs)

@@ -2,8 +2,10 @@
 
 #include "config/TabStops.h"
 #include "editor/UndoActionNames.h"
+#include "platform/DocumentText.h"
 #include "platform/TextWidgetResponder.h"
 
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -17,12 +19,10 @@ namespace {
 
 constexpr qreal kTextInset = 8;
 
-QString withLineFeeds(QString text)
-{
-    // the document separates its blocks with U+2029; the file has line feeds
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
+struct UndoBoundary : QAbstractUndoItem {
+    void undo() override {}
+    void redo() override {}
+};
 
 } // namespace
 
@@ -57,7 +57,7 @@ void RuvoTextView::updateTabStopDistance()
 
 QString RuvoTextView::text() const
 {
-    return withLineFeeds(document()->toRawText());
+    return documentText(*document());
 }
 
 QString RuvoTextView::textBetween(int from, int to) const
@@ -143,11 +143,14 @@ void RuvoTextView::applyLineEdit(const LineEdit &edit, const QString &actionName
     QTextCursor cursor(document());
     cursor.setPosition(int(edit.range.location));
     cursor.setPosition(int(edit.range.end()), QTextCursor::KeepAnchor);
-    // An edit block is one undo step and never merges with typing before or
-    // after it, so Undo takes back exactly this command.
+    // An edit block is one undo step that typing before it never joins. Typing
+    // right after it would: Qt merges an insertion into a block that ended
+    // with an adjacent insertion (End on a last line without a line feed). A
+    // step that does nothing, last in the block, keeps the next one apart.
     m_undoNames->nameNextStep(actionName);
     cursor.beginEditBlock();
     cursor.insertText(edit.replacement);
+    document()->appendUndoItem(new UndoBoundary);
     cursor.endEditBlock();
     m_undoNames->clearPendingName();
 

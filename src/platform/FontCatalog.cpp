@@ -1,10 +1,13 @@
 #include "platform/FontCatalog.h"
 
+#include "platform/CodePointOrder.h"
+
 #include <QFontDatabase>
 #include <QSet>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace ruvo {
@@ -100,6 +103,9 @@ QStringList availableFonts()
         }
         return false;
     });
+    // fontconfig's order follows the files on disk; a fixed order keeps the
+    // suggestion's ties stable and puts a plain face before its bold one.
+    std::sort(names.begin(), names.end(), codePointLess);
     return names;
 }
 

@@ -19,8 +19,7 @@ std::optional<QFont> fontWithPostScriptName(const QString &postScriptName, doubl
 // case aside), at the size in points; none when no such family is installed.
 std::optional<QFont> fontWithFamily(const QString &family, double pointSize);
 
-// The PostScript names of all installed fonts, each once, in fontconfig's
-// system order (which, unlike a font listing, does not change between calls).
+// The PostScript names of all installed fonts, each once, in code-point order.
 QStringList availableFonts();
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
-#include <QCoreApplication>
+#include "platform/MessageText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,7 +9,7 @@
 
 namespace ruvo {
 
-TextReadResult readUtf8File(const QUrl &url)
+FileReadResult readFileBytes(const QUrl &url)
 {
     const QString path = url.toLocalFile();
     if (QFileInfo(path).isDir())
@@ -17,15 +18,22 @@ TextReadResult readUtf8File(const QUrl &url)
     if (!file.open(QIODevice::ReadOnly)) {
         if (!file.exists())
             return {false, {}, QStringLiteral("The file doesn’t exist.")};
-        return {false, {}, QStringLiteral("%1.").arg(file.errorString())};
+        return {false, {}, sentence(file.errorString())};
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {false, {}, QStringLiteral("%1.").arg(file.errorString())};
+        return {false, {}, sentence(file.errorString())};
+    return {true, std::move(bytes), {}};
+}
 
+TextReadResult readUtf8File(const QUrl &url)
+{
+    const FileReadResult file = readFileBytes(url);
+    if (!file.ok)
+        return {false, {}, file.error};
     // Keep the BOM as U+FEFF in the text: it is written back unchanged.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(file.bytes);
     if (decoder.hasError())
         return {false, {}, QStringLiteral("The file is not valid UTF-8 text.")};
     return {true, text, {}};
@@ -35,15 +43,15 @@ QString writeUtf8FileAtomically(const QUrl &url, const QString &text)
 {
     QSaveFile file(url.toLocalFile());
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1.").arg(file.errorString());
+        return sentence(file.errorString());
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return QStringLiteral("%1.").arg(reason);
+        return sentence(reason);
     }
     if (!file.commit())
-        return QStringLiteral("%1.").arg(file.errorString());
+        return sentence(file.errorString());
     return {};
 }
 

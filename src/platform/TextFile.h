@@ -1,9 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
 namespace ruvo {
+
+// Every file error carries the reason in the same words: one sentence, from
+// the file system, or one of the few of ruvo's own below.
+
+struct FileReadResult {
+    bool ok = false;
+    QByteArray bytes;
+    QString error; // the reason, when !ok
+};
+
+// The whole file's bytes. A folder or a missing file fails with a reason of
+// its own, any other failure with the file system's.
+FileReadResult readFileBytes(const QUrl &url);
 
 struct TextReadResult {
     bool ok = false;

@@ -1,5 +1,6 @@
 #include "syntax/HighlightQueue.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace ruvo {
@@ -11,6 +12,10 @@ struct SerialPool : QThreadPool {
     {
         setObjectName(QStringLiteral("org.tevald.ruvo.highlight"));
         setMaxThreadCount(1);
+        // Its first user may be a background thread; results must still
+        // reach the main thread, where the highlighters live.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            moveToThread(app->thread());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "syntax/SyntaxColor.h"
 
 #include "platform/Json5.h"
+#include "platform/SpacesAndTabs.h"
 
 #include <QColor>
 
@@ -9,16 +10,6 @@
 namespace ruvo {
 
 namespace {
-
-QStringView trimSpacesAndTabs(QStringView text)
-{
-    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
 
 bool isHexDigit(QChar c)
 {

@@ -1,6 +1,7 @@
 #include "syntax/SyntaxDefinitionParser.h"
 
 #include "platform/CodePointOrder.h"
+#include "platform/MessageText.h"
 
 #include <QSet>
 
@@ -26,11 +27,6 @@ std::vector<const Json5Value::Member *> membersByName(const Json5Value &object)
     std::stable_sort(members.begin(), members.end(),
                      [](auto *a, auto *b) { return codePointLess(a->first, b->first); });
     return members;
-}
-
-QString quoted(const QString &text)
-{
-    return QStringLiteral("“%1”").arg(text);
 }
 
 // A language that passed validation; used only while the definition is built.

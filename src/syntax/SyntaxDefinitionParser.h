@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ConfigError.h"
+#include "platform/ConfigError.h"
 #include "platform/Json5.h"
 #include "syntax/LanguageFile.h"
 #include "syntax/SyntaxDefinition.h"

@@ -1,6 +1,6 @@
 #include "syntax/SyntaxHighlighter.h"
 
-#include "syntax/DisplayFormatLayer.h"
+#include "platform/DocumentText.h"
 #include "syntax/HighlightQueue.h"
 #include "syntax/SyntaxTokenizer.h"
 
@@ -13,22 +13,8 @@
 
 namespace ruvo {
 
-namespace {
-
-// The view's string as the user's file holds it: QTextDocument separates
-// blocks with U+2029, and its toPlainText() would also turn no-break spaces
-// into spaces. Positions are the same either way.
-QString viewText(const QPlainTextEdit &view)
-{
-    QString text = view.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-} // namespace
-
-SyntaxHighlighter::SyntaxHighlighter(QPlainTextEdit *textView, QObject *parent)
-    : QObject(parent), m_textView(textView)
+SyntaxHighlighter::SyntaxHighlighter(QPlainTextEdit *textView, TokenPainter paint, QObject *parent)
+    : QObject(parent), m_textView(textView), m_paint(std::move(paint))
 {
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, [this] { startScan(m_pendingGeneration); });
@@ -81,7 +67,7 @@ void SyntaxHighlighter::startScan(qint64 generation)
         return;
     }
 
-    const QString snapshot = viewText(*m_textView);
+    const QString snapshot = documentText(*m_textView->document());
     auto cancellation = std::make_shared<ScanCancellation>();
     m_running = cancellation;
     QThreadPool *queue = highlightQueue();
@@ -106,7 +92,7 @@ void SyntaxHighlighter::startScan(qint64 generation)
 void SyntaxHighlighter::deliver(qint64 generation, const QString &snapshot,
                                 const QList<SyntaxToken> &tokens)
 {
-    if (generation != m_generation || !m_textView || viewText(*m_textView) != snapshot)
+    if (generation != m_generation || !m_textView || documentText(*m_textView->document()) != snapshot)
         return;
     applyTokens(tokens, snapshot.size());
     emit tokensApplied(generation, int(tokens.size()));
@@ -114,8 +100,8 @@ void SyntaxHighlighter::deliver(qint64 generation, const QString &snapshot,
 
 void SyntaxHighlighter::applyTokens(const QList<SyntaxToken> &tokens, qsizetype length)
 {
-    if (DisplayFormatLayer *layer = DisplayFormatLayer::of(m_textView))
-        layer->setSyntaxTokens(tokens, length);
+    if (m_textView && m_paint)
+        m_paint(tokens, length);
 }
 
 } // namespace ruvo

@@ -10,19 +10,24 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace ruvo {
 
 // Colours one editor's text with the rules of one language. Scans run on
 // the shared highlight queue over a snapshot of the text; the result is
-// painted (display-only, through the view's DisplayFormatLayer) only if no
-// newer request was made and the text is still the one scanned. Main thread
-// only. The highlighter never keeps its view alive.
+// painted (display-only, by the editor's painter) only if no newer request
+// was made and the text is still the one scanned. Main thread only. The
+// highlighter never keeps its view alive.
 class SyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
-    explicit SyntaxHighlighter(QPlainTextEdit *textView, QObject *parent = nullptr);
+    // Replaces every colour of the view with the tokens' colours; textLength
+    // is the length of the text they were found in. No tokens: no colours.
+    using TokenPainter = std::function<void(const QList<SyntaxToken> &tokens, qsizetype textLength)>;
+
+    SyntaxHighlighter(QPlainTextEdit *textView, TokenPainter paint, QObject *parent = nullptr);
     ~SyntaxHighlighter() override;
 
     QPlainTextEdit *textView() const { return m_textView; }
@@ -52,6 +57,7 @@ private:
     void applyTokens(const QList<SyntaxToken> &tokens, qsizetype length);
 
     QPointer<QPlainTextEdit> m_textView;
+    TokenPainter m_paint;
     std::shared_ptr<const SyntaxLanguage> m_language;
     qint64 m_generation = 0;
     std::shared_ptr<ScanCancellation> m_running;

@@ -63,13 +63,6 @@ void ContentView::focusContent()
         m_preview->setFocus(Qt::OtherFocusReason);
 }
 
-QList<MatchRange> ContentView::matchesOf(const AppState &appState)
-{
-    if (!appState.showSearchBar())
-        return {};
-    return findMatches(appState.text(), appState.searchText());
-}
-
 MacEditorView::Inputs ContentView::editorInputs(AppState *appState, const ConfigStore &configStore,
                                                 const QList<MatchRange> &matches)
 {
@@ -82,7 +75,7 @@ MacEditorView::Inputs ContentView::editorInputs(AppState *appState, const Config
     // With the bar closed the search is not shown, but the document keeps it.
     inputs.searchString = appState->showSearchBar() ? appState->searchText() : QString();
     inputs.matches = matches;
-    if (const auto current = currentMatch(matches.size(), appState->currentMatchIndex()))
+    if (const auto current = appState->currentMatch(matches))
         inputs.currentMatchIndex = int(*current);
     inputs.isSearchVisible = appState->showSearchBar();
     inputs.showLineNumbers = appState->showLineNumbers();
@@ -98,7 +91,7 @@ SearchBarView::Inputs ContentView::searchBarInputs(const AppState &appState, con
     inputs.text = appState.searchText();
     inputs.isVisible = appState.showSearchBar();
     inputs.matchCount = int(matches.size());
-    if (const auto current = currentMatch(matches.size(), appState.currentMatchIndex()))
+    if (const auto current = appState.currentMatch(matches))
         inputs.currentMatchIndex = int(*current);
     return inputs;
 }
@@ -119,8 +112,8 @@ void ContentView::recompose()
     if (!m_appState || !m_configStore)
         return;
     AppState *state = m_appState;
-    const QList<MatchRange> matches = matchesOf(*state);
-    m_composedMatchCount = matches.size();
+    const QList<MatchRange> matches = state->matches();
+    m_composedMatches = matches;
     if (state->isPreviewMode()) {
         showPreview(state->text());
     } else {
@@ -174,12 +167,12 @@ void ContentView::showPreview(const QString &text)
 
 void ContentView::stepMatch(bool forward)
 {
-    if (!m_appState || m_composedMatchCount == 0)
+    if (!m_appState)
         return;
-    const qsizetype current = m_appState->currentMatchIndex();
-    const qsizetype next = forward ? selectNextMatch(m_composedMatchCount, current)
-                                   : selectPreviousMatch(m_composedMatchCount, current);
-    m_appState->setCurrentMatchIndex(int(next));
+    if (forward)
+        m_appState->selectNextMatch(m_composedMatches);
+    else
+        m_appState->selectPreviousMatch(m_composedMatches);
 }
 
 } // namespace ruvo

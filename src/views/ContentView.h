@@ -42,10 +42,8 @@ public:
     // Puts the keyboard focus where typing belongs.
     void focusContent();
 
-    // The document's search matches: none while the find bar is hidden.
-    static QList<MatchRange> matchesOf(const AppState &appState);
     // What the editor and the find bar are given, from the document, the
-    // configuration and the matches composed with them.
+    // configuration and the document's matches composed with them.
     static MacEditorView::Inputs editorInputs(AppState *appState, const ConfigStore &configStore,
                                               const QList<MatchRange> &matches);
     static SearchBarView::Inputs searchBarInputs(const AppState &appState, const QList<MatchRange> &matches);
@@ -78,8 +76,8 @@ private:
     QTextBrowser *m_preview = nullptr;
     QString m_previewText;
     SearchBarView *m_searchBar = nullptr;
-    // The length of the match list the user sees: steps move within it.
-    qsizetype m_composedMatchCount = 0;
+    // The match list the user sees: steps move within it.
+    QList<MatchRange> m_composedMatches;
     bool m_recomposePending = false;
 };
 

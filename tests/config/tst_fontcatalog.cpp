@@ -1,9 +1,12 @@
+#include "platform/CodePointOrder.h"
 #include "platform/FontCatalog.h"
 
 #include <QFontInfo>
 #include <QtTest>
 
 #include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 
 using namespace ruvo;
 
@@ -12,10 +15,10 @@ class TestFontCatalog : public QObject {
     Q_OBJECT
 
 private slots:
-    void listsEachNameOnceInAStableOrder();
+    void listsEachNameOnceInCodePointOrder();
 };
 
-void TestFontCatalog::listsEachNameOnceInAStableOrder()
+void TestFontCatalog::listsEachNameOnceInCodePointOrder()
 {
     int copies = 0;
     const FcFontSet *fonts = FcConfigGetFonts(nullptr, FcSetSystem);
@@ -32,6 +35,9 @@ void TestFontCatalog::listsEachNameOnceInAStableOrder()
     QCOMPARE(names.count("DejaVuSansMono"), 1);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     QCOMPARE(availableFonts(), names);
+    // in code-point order, whatever order fontconfig scanned the files in
+    QVERIFY(std::is_sorted(names.begin(), names.end(), codePointLess));
+    QVERIFY(names.indexOf("DejaVuSansMono") < names.indexOf("DejaVuSansMono-Bold"));
 
     const std::optional<QFont> font = fontWithPostScriptName("DejaVuSansMono", 12);
     QVERIFY(font);

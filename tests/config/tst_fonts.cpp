@@ -166,6 +166,10 @@ void TestFonts::fontIssues_data()
         << QStringList{"DejaVu Sans Mono Oblique"}
         << issue("the font “DejaVu Sans Mono Oblique” (did you mean “DejaVuSansMono-Oblique”?) is not "
                  "installed; using “system”.");
+    // Equal scores: the plain face is listed before its bold one.
+    QTest::newRow("tie between plain and bold goes to the plain face")
+        << QStringList{"DejaVu Sans Mono X"}
+        << issue("the font “DejaVu Sans Mono X” (did you mean “DejaVuSansMono”?) is not installed; using “system”.");
     QTest::newRow("leading space quoted, with suggestion")
         << QStringList{" LiberationSerif-Italic"}
         << issue("the font “ LiberationSerif-Italic” (did you mean “LiberationSerif-Italic”?) is not "

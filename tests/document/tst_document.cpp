@@ -38,6 +38,8 @@ private slots:
     void newDocumentIsUntitledAndClean();
     void dirtyFlagFollowsText();
     void searchTextResetsIndexOnlyWhenChanged();
+    void matchesAndSteps_data();
+    void matchesAndSteps();
     void derivedNames_data();
     void derivedNames();
     void unreadableFilesAreRefused_data();
@@ -101,6 +103,57 @@ void DocumentTest::searchTextResetsIndexOnlyWhenChanged()
     QCOMPARE(state.currentMatchIndex(), 2);
     state.setSearchText(QStringLiteral("abd"));
     QCOMPARE(state.currentMatchIndex(), 0);
+}
+
+void DocumentTest::matchesAndSteps_data()
+{
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("storedIndex");
+    QTest::addColumn<QList<qsizetype>>("starts");
+    QTest::addColumn<int>("current"); // -1: none
+    QTest::addColumn<int>("afterNext");
+    QTest::addColumn<int>("afterPrevious");
+
+    // The text is "foo FOO fOo".
+    QTest::newRow("bar hidden: no matches, steps do nothing") << false << "foo" << 1 << QList<qsizetype>{} << -1 << 1 << 1;
+    QTest::newRow("case folded") << true << "Foo" << 1 << QList<qsizetype>{0, 4, 8} << 1 << 2 << 0;
+    QTest::newRow("last wraps to first, first to last") << true << "foo" << 2 << QList<qsizetype>{0, 4, 8} << 2 << 0 << 1;
+    QTest::newRow("index beyond the list: the last is current")
+        << true << "foo" << 5 << QList<qsizetype>{0, 4, 8} << 2 << 0 << 1;
+    QTest::newRow("no matches: steps leave the index") << true << "bar" << 4 << QList<qsizetype>{} << -1 << 4 << 4;
+    QTest::newRow("empty search") << true << "" << 0 << QList<qsizetype>{} << -1 << 0 << 0;
+}
+
+void DocumentTest::matchesAndSteps()
+{
+    QFETCH(bool, barShown);
+    QFETCH(QString, search);
+    QFETCH(int, storedIndex);
+    QFETCH(QList<qsizetype>, starts);
+    QFETCH(int, current);
+    QFETCH(int, afterNext);
+    QFETCH(int, afterPrevious);
+
+    AppState state;
+    state.setShowSearchBar(barShown);
+    state.setText(QStringLiteral("foo FOO fOo"));
+    state.setSearchText(search);
+    const QList<MatchRange> matches = state.matches();
+    QList<qsizetype> found;
+    for (const MatchRange &match : matches)
+        found << match.start;
+    QCOMPARE(found, starts);
+
+    state.setCurrentMatchIndex(storedIndex);
+    QCOMPARE(state.currentMatch(matches), current < 0 ? std::nullopt : std::optional<qsizetype>(current));
+    QCOMPARE(state.currentMatchIndex(), storedIndex); // reading never corrects the index
+
+    state.selectNextMatch(matches);
+    QCOMPARE(state.currentMatchIndex(), afterNext);
+    state.setCurrentMatchIndex(storedIndex);
+    state.selectPreviousMatch(matches);
+    QCOMPARE(state.currentMatchIndex(), afterPrevious);
 }
 
 void DocumentTest::derivedNames_data()

@@ -99,6 +99,10 @@ void TestLineEdit::shiftRight_data()
         << "a\n\nb" << TextRange{0, 4} << "\ta\n\n\tb" << TextRange{0, 6} << "\t";
     QTest::newRow("selection ending after LF excludes next line")
         << "a\nb\nc" << TextRange{0, 2} << "\ta\nb\nc" << TextRange{0, 3} << "\t";
+    QTest::newRow("selection ending in LF LF leaves the empty line out")
+        << "a\n\nb" << TextRange{0, 3} << "\ta\n\nb" << TextRange{0, 3} << "\t";
+    QTest::newRow("selection of the last two LFs takes only the line before")
+        << "x\na\n\n" << TextRange{3, 2} << "x\n\ta\n\n" << TextRange{2, 3} << "\t";
     QTest::newRow("spaces unit")
         << "a\nb" << TextRange{0, 3} << "    a\n    b" << TextRange{0, 11} << "    ";
     QTest::newRow("middle lines of a text")
@@ -134,6 +138,8 @@ void TestLineEdit::shiftLeft_data()
     QTest::newRow("mixed lines, selection ending after LF")
         << "\ta\n    b\nc\n" << TextRange{0, 11} << "a\nb\nc\n" << TextRange{0, 6} << 4;
     QTest::newRow("caret on a later line") << "\ta\n\tb" << TextRange{4, 0} << "\ta\nb" << TextRange{3, 1} << 4;
+    QTest::newRow("selection ending in LF LF leaves the empty line out")
+        << "\ta\n\n\tb" << TextRange{0, 4} << "a\n\n\tb" << TextRange{0, 2} << 4;
     QTest::newRow("CRLF lines") << "\ta\r\n  b\r\n" << TextRange{0, 9} << "a\r\nb\r\n" << TextRange{0, 6} << 4;
     QTest::newRow("line starting with a letter") << "word\n" << TextRange{0, 5} << "word\n" << TextRange{} << 4;
     QTest::newRow("empty document") << "" << TextRange{0, 0} << "" << TextRange{} << 4;

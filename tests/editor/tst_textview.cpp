@@ -92,6 +92,7 @@ private slots:
     void returnKey();
     void shiftThenUndo_data();
     void shiftThenUndo();
+    void shiftIsItsOwnUndoStepBetweenTyping_data();
     void shiftIsItsOwnUndoStepBetweenTyping();
     void shiftWithoutChangeLeavesHistoryAlone();
     void readOnlyViewRefusesCommands();
@@ -237,31 +238,53 @@ void TestTextView::shiftThenUndo()
     QCOMPARE(view.undoActionName(), name);
 }
 
+void TestTextView::shiftIsItsOwnUndoStepBetweenTyping_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("text"); // before "z" is typed at its end
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shifted");
+
+    QTest::newRow("all lines") << Command::ShiftRight << "a\nb" << 0 << 4 << "\ta\n\tbz";
+    // the command's last insertion ends where End puts the caret
+    QTest::newRow("last line without final LF") << Command::ShiftRight << "a\nb" << 2 << 0 << "a\n\tbz";
+    QTest::newRow("one-line document") << Command::ShiftRight << "ab" << 0 << 0 << "\tabz";
+    QTest::newRow("left, last line without final LF") << Command::ShiftLeft << "a\n\tb" << 3 << 0 << "a\nbz";
+}
+
 void TestTextView::shiftIsItsOwnUndoStepBetweenTyping()
 {
+    QFETCH(Command, command);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, shifted);
+    const QString name = command == Command::ShiftRight ? QStringLiteral("Shift Right") : QStringLiteral("Shift Left");
+
     RuvoTextView view;
-    view.replaceText(QStringLiteral("a\nb"));
+    view.replaceText(text);
     view.moveCursor(QTextCursor::End);
     QTest::keyClicks(&view, "z");
-    view.selectAll();
-    view.shiftRight();
+    select(&view, start, length);
+    command == Command::ShiftRight ? view.shiftRight() : view.shiftLeft();
     view.moveCursor(QTextCursor::End);
     QTest::keyClicks(&view, "xy");
     QCOMPARE(view.undoActionName(), QString());
 
     view.undo();
-    QCOMPARE(view.text(), QStringLiteral("\ta\n\tbz"));
-    QCOMPARE(view.undoActionName(), QStringLiteral("Shift Right"));
+    QCOMPARE(view.text(), shifted);
+    QCOMPARE(view.undoActionName(), name);
     view.undo();
-    QCOMPARE(view.text(), QStringLiteral("a\nbz"));
+    QCOMPARE(view.text(), text + u'z');
     QCOMPARE(view.undoActionName(), QString());
-    QCOMPARE(view.redoActionName(), QStringLiteral("Shift Right"));
+    QCOMPARE(view.redoActionName(), name);
 
     // typing after an undo drops the redo history, names included
     QTest::keyClicks(&view, "q");
     QCOMPARE(view.redoActionName(), QString());
     view.undo();
-    QCOMPARE(view.text(), QStringLiteral("a\nbz"));
+    QCOMPARE(view.text(), text + u'z');
     QCOMPARE(view.redoActionName(), QString());
 }
 

@@ -3,7 +3,7 @@
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "editor/RuvoTextView.h"
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 #include "views/ContentView.h"
 
@@ -130,7 +130,7 @@ void ContentViewTest::childInputsFollowTheDocument()
     state.setCurrentMatchIndex(storedIndex);
     state.setShowSearchBar(barShown);
 
-    const QList<MatchRange> matches = ContentView::matchesOf(state);
+    const QList<MatchRange> matches = state.matches();
     const MacEditorView::Inputs editor = ContentView::editorInputs(&state, store, matches);
     const SearchBarView::Inputs bar = ContentView::searchBarInputs(state, matches);
     const std::optional<int> expectedIndex = shownIndex >= 0 ? std::optional(shownIndex) : std::nullopt;

@@ -4,7 +4,7 @@
 #include "editor/LineNumberRulerView.h"
 #include "editor/MacEditorView.h"
 #include "editor/RuvoTextView.h"
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "platform/IcuRegex.h"
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 #include "syntax/HighlightQueue.h"
 #include "syntax/SyntaxDefinitionParser.h"
 #include "syntax/SyntaxHighlighter.h"
@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -111,7 +112,7 @@ struct Editor {
     }
 
     QPlainTextEdit view;
-    SyntaxHighlighter highlighter{&view};
+    SyntaxHighlighter highlighter{&view, DisplayFormatLayer::syntaxPainter(&view)};
 };
 
 } // namespace
@@ -122,6 +123,7 @@ class TestHighlighter : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void tokenize_data();
     void tokenize();
     void runawayRuleEndsOnlyItself_data();
@@ -146,6 +148,18 @@ private slots:
     void editsMoveColours();
     void matchBackgroundsMergeWithColours();
 };
+
+void TestHighlighter::initTestCase()
+{
+    // First use from a background thread, before any highlighter ran: the
+    // queue must still belong to the main thread, where results are posted.
+    QThreadPool *queue = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([&queue] { queue = highlightQueue(); }));
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    QVERIFY(queue);
+    QCOMPARE(queue->thread(), QCoreApplication::instance()->thread());
+}
 
 void TestHighlighter::tokenize_data()
 {
@@ -449,7 +463,7 @@ void TestHighlighter::destroyedWhileScanning()
 
     auto view = std::make_unique<QPlainTextEdit>();
     view->setPlainText(QString(200'000, u'a') + u'b');
-    auto highlighter = std::make_unique<SyntaxHighlighter>(view.get());
+    auto highlighter = std::make_unique<SyntaxHighlighter>(view.get(), DisplayFormatLayer::syntaxPainter(view.get()));
     QSignalSpy started(highlighter.get(), &SyntaxHighlighter::scanStarted);
     QSignalSpy applied(highlighter.get(), &SyntaxHighlighter::tokensApplied);
     // A runaway rule keeps the scan busy until it is cancelled or gives up.

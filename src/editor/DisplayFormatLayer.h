@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syntax/SyntaxColor.h"
+#include "syntax/SyntaxHighlighter.h"
 #include "syntax/SyntaxToken.h"
 
 #include <QColor>
@@ -38,6 +39,8 @@ class DisplayFormatLayer : public QObject {
 public:
     // The view's layer, created on first use as a child of the view.
     static DisplayFormatLayer *of(QPlainTextEdit *view);
+    // What the view's highlighter paints with: its tokens become the syntax colours.
+    static SyntaxHighlighter::TokenPainter syntaxPainter(QPlainTextEdit *view);
 
     // Replaces the syntax colours. textLength is the length of the text the
     // tokens were found in; a token that ends beyond it is not painted.

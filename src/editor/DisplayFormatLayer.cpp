@@ -1,4 +1,4 @@
-#include "syntax/DisplayFormatLayer.h"
+#include "editor/DisplayFormatLayer.h"
 
 #include "platform/Appearance.h"
 
@@ -65,6 +65,14 @@ DisplayFormatLayer *DisplayFormatLayer::of(QPlainTextEdit *view)
     if (auto *existing = view->findChild<DisplayFormatLayer *>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
     return new DisplayFormatLayer(view);
+}
+
+SyntaxHighlighter::TokenPainter DisplayFormatLayer::syntaxPainter(QPlainTextEdit *view)
+{
+    return [view = QPointer<QPlainTextEdit>(view)](const QList<SyntaxToken> &tokens, qsizetype textLength) {
+        if (DisplayFormatLayer *layer = of(view))
+            layer->setSyntaxTokens(tokens, textLength);
+    };
 }
 
 DisplayFormatLayer::DisplayFormatLayer(QPlainTextEdit *view)
