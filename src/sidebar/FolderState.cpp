@@ -1,13 +1,38 @@
 #include "sidebar/FolderState.h"
 
+#include "config/ConfigStore.h"
 #include "platform/FileURL.h"
+#include "sidebar/SidebarFilter.h"
 
 namespace ruvo {
 
 FolderState::FolderState(const QUrl &rootURL, QObject *parent)
+    : FolderState(rootURL, &ConfigStore::shared(), parent)
+{
+}
+
+FolderState::FolderState(const QUrl &rootURL, ConfigStore *configStore, QObject *parent)
     : QObject(parent)
     , m_rootURL(rootURL)
+    , m_exclude(configStore->config().sidebarExclude)
 {
+    m_filter = std::make_shared<SidebarFilter>(m_exclude);
+    m_root = std::make_unique<FileNode>(rootURL, true, m_filter);
+    m_root->setExpanded(true);
+    // Ends with this object; the value current now is already applied.
+    connect(configStore, &ConfigStore::configChanged, this,
+            [this](const RuvoConfig &config) { excludeChanged(config.sidebarExclude); });
+}
+
+FolderState::~FolderState() = default;
+
+void FolderState::excludeChanged(const QStringList &patterns)
+{
+    if (patterns == m_exclude)
+        return;
+    m_exclude = patterns;
+    m_filter->setPatterns(patterns);
+    m_root->refresh();
 }
 
 void FolderState::setShowSidebar(bool on)

@@ -1,0 +1,34 @@
+#include "sidebar/SidebarFilter.h"
+
+#include <QFile>
+
+#include <fnmatch.h>
+
+namespace ruvo {
+
+SidebarFilter::SidebarFilter(const QStringList &patterns)
+{
+    setPatterns(patterns);
+}
+
+void SidebarFilter::setPatterns(const QStringList &patterns)
+{
+    m_patterns = patterns;
+    m_encoded.clear();
+    m_encoded.reserve(patterns.size());
+    for (const QString &pattern : patterns)
+        m_encoded.append(QFile::encodeName(pattern));
+}
+
+bool SidebarFilter::excludes(const QString &name) const
+{
+    if (m_encoded.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(name);
+    for (const QByteArray &pattern : m_encoded)
+        if (fnmatch(pattern.constData(), encoded.constData(), 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace ruvo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QItemSelection;
+class QLabel;
+class QModelIndex;
+class QTreeView;
+
+namespace ruvo {
+
+class FileNode;
+class FileTreeModel;
+class FolderState;
+
+// The folder's tree as a sidebar list. It keeps no state of its own: what is
+// expanded lives in the nodes, so a new sidebar shows the tree as the last
+// one left it, and the selected row is always the window's document when
+// that row is visible. Choosing another file asks the window to open it, on
+// the next turn of the event loop.
+class SidebarView : public QWidget {
+    Q_OBJECT
+
+public:
+    using OnOpen = std::function<void(const QUrl &)>;
+
+    SidebarView(FolderState *folder, const std::optional<QUrl> &currentFile, OnOpen onOpen,
+                QWidget *parent = nullptr);
+    ~SidebarView() override;
+
+    // The file of the window's document, given at every composition.
+    void setCurrentFile(const std::optional<QUrl> &currentFile);
+
+    QTreeView *treeView() const { return m_tree; }
+    QLabel *emptyLabel() const { return m_emptyLabel; }
+    FileTreeModel *model() const { return m_model; }
+
+private:
+    void applyExpansion(const QModelIndex &parent, int first, int last);
+    void setNodeExpanded(const QModelIndex &index, bool expanded);
+    void rowClicked(const QModelIndex &index);
+    void selectionWritten(const QItemSelection &selected);
+    // Selects the row of the current file when it is visible, else nothing.
+    void readSelection();
+    // Once, on the next turn, however many rows change meanwhile.
+    void scheduleReadSelection();
+    QModelIndex visibleRowOf(const QUrl &url, const QModelIndex &parent) const;
+    void updateEmptyLabel();
+
+    QPointer<FolderState> m_folder;
+    std::optional<QUrl> m_currentFile;
+    OnOpen m_onOpen;
+    QTreeView *m_tree = nullptr;
+    FileTreeModel *m_model = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    // Set while the view is changed from the model's side, so the change is
+    // not taken for the user's.
+    bool m_applying = false;
+    bool m_readPending = false;
+};
+
+} // namespace ruvo
