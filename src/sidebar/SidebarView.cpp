@@ -15,14 +15,6 @@ namespace ruvo {
 
 namespace {
 
-// Rows are compared by URL with "." and ".." removed, links left as they are.
-std::optional<QUrl> standardized(const std::optional<QUrl> &url)
-{
-    if (!url)
-        return std::nullopt;
-    return QUrl::fromLocalFile(QDir::cleanPath(url->toLocalFile()));
-}
-
 // Clicking or arrowing onto a folder row leaves the selection alone: only a
 // file can be chosen, and the highlight stays on the window's document.
 class SidebarTree : public QTreeView {
@@ -39,12 +31,21 @@ protected:
     }
 };
 
+// The path of a file below a folder, or nothing when it lies elsewhere.
+QString relativePath(const QUrl &file, const QUrl &folder)
+{
+    const QString root = QDir::cleanPath(folder.toLocalFile());
+    const QString path = QDir::cleanPath(file.toLocalFile());
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+}
+
 } // namespace
 
 SidebarView::SidebarView(FolderState *folder, const std::optional<QUrl> &currentFile, OnOpen onOpen, QWidget *parent)
     : QWidget(parent)
     , m_folder(folder)
-    , m_currentFile(standardized(currentFile))
+    , m_currentFile(currentFile)
     , m_onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("sidebar"));
@@ -110,10 +111,9 @@ SidebarView::~SidebarView() = default;
 
 void SidebarView::setCurrentFile(const std::optional<QUrl> &currentFile)
 {
-    const std::optional<QUrl> file = standardized(currentFile);
-    if (file == m_currentFile)
+    if (currentFile == m_currentFile)
         return;
-    m_currentFile = file;
+    m_currentFile = currentFile;
     readSelection();
 }
 
@@ -162,9 +162,10 @@ void SidebarView::selectionWritten(const QItemSelection &)
         scheduleReadSelection();
         return;
     }
-    const QUrl url = *standardized(node->url());
-    if (url == m_currentFile)
+    // The row of the document shown: nothing to open.
+    if (m_currentFile && rows.first() == visibleRowOf(*m_currentFile))
         return;
+    const QUrl url = node->url();
     // The open runs after this event; reading the selection again afterwards
     // puts the highlight on whatever the window then shows (the same file if
     // the open was refused or went to another window).
@@ -190,7 +191,7 @@ void SidebarView::scheduleReadSelection()
 
 void SidebarView::readSelection()
 {
-    const QModelIndex target = m_currentFile ? visibleRowOf(*m_currentFile, {}) : QModelIndex();
+    const QModelIndex target = m_currentFile ? visibleRowOf(*m_currentFile) : QModelIndex();
     QItemSelectionModel *selection = m_tree->selectionModel();
     m_applying = true;
     if (!target.isValid()) {
@@ -202,21 +203,35 @@ void SidebarView::readSelection()
     m_applying = false;
 }
 
-QModelIndex SidebarView::visibleRowOf(const QUrl &url, const QModelIndex &parent) const
+QModelIndex SidebarView::visibleRowOf(const QUrl &file) const
 {
-    const int rows = m_model->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = m_model->index(row, 0, parent);
-        const FileNode *node = m_model->nodeAt(index);
-        if (!node->isDirectory()) {
-            if (node->url() == url)
-                return index;
-        } else if (node->isExpanded()) {
-            if (const QModelIndex found = visibleRowOf(url, index); found.isValid())
-                return found;
-        }
+    if (!m_folder)
+        return {};
+    // The path below the root as the rows name it; failing that, with links
+    // resolved on both sides, for a document opened by another name.
+    QString relative = relativePath(file, m_folder->rootURL());
+    if (relative.isEmpty())
+        relative = relativePath(normalizedFileURL(file), normalizedFileURL(m_folder->rootURL()));
+    if (relative.isEmpty())
+        return {};
+
+    const FileNode *node = m_folder->root();
+    const QStringList names = relative.split(u'/');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // A folder above the file that is collapsed hides its row.
+        if (!node->isExpanded() || !node->children())
+            return {};
+        const FileNode *next = nullptr;
+        for (const FileNode *child : *node->children())
+            if (child->name() == names.at(i)) {
+                next = child;
+                break;
+            }
+        if (!next)
+            return {};
+        node = next;
     }
-    return {};
+    return node->isDirectory() ? QModelIndex() : m_model->indexOf(node);
 }
 
 void SidebarView::updateEmptyLabel()

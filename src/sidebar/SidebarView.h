@@ -49,7 +49,8 @@ private:
     void readSelection();
     // Once, on the next turn, however many rows change meanwhile.
     void scheduleReadSelection();
-    QModelIndex visibleRowOf(const QUrl &url, const QModelIndex &parent) const;
+    // The file's row when every folder above it is expanded.
+    QModelIndex visibleRowOf(const QUrl &file) const;
     void updateEmptyLabel();
 
     QPointer<FolderState> m_folder;

@@ -147,6 +147,7 @@ private slots:
     void clickingAFolderTogglesIt();
     void disclosureReachesTheNode();
     void selectionFollowsTheDocument();
+    void selectionFindsTheDocumentByAnotherName();
     void choosingAFileOpensItOnTheNextTurn_data();
     void choosingAFileOpensItOnTheNextTurn();
     void choosingTheShownFileDoesNothing();
@@ -266,6 +267,13 @@ void SidebarViewTest::selectionFollowsTheDocument()
 
     sidebar.view.setCurrentFile(std::nullopt);
     QCOMPARE(sidebar.selected(), QString());
+}
+
+void SidebarViewTest::selectionFindsTheDocumentByAnotherName()
+{
+    // The folder was opened through a link; the document by its real path.
+    const Sidebar sidebar({"real/a.txt", "real/b.txt", "alias -> real"}, "real/b.txt", "alias");
+    QCOMPARE(sidebar.selected(), QStringLiteral("alias/b.txt"));
 }
 
 void SidebarViewTest::choosingAFileOpensItOnTheNextTurn_data()
