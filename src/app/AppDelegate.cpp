@@ -100,6 +100,10 @@ void AppDelegate::applicationDidBecomeActive()
         return;
     }
     ConfigStore::shared().reloadIfChanged();
+    // Folder trees are not watched: coming back is when they meet the disk again.
+    for (MainWindowController *controller : std::as_const(m_windowControllers))
+        if (FolderState *folder = controller->folder())
+            folder->root()->refresh();
     // Each check may show an alert; work on a copy, since windows may close meanwhile.
     const QList<QPointer<MainWindowController>> controllers(m_windowControllers.begin(), m_windowControllers.end());
     for (const auto &controller : controllers)

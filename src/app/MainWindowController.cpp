@@ -143,6 +143,11 @@ void MainWindowController::subscribe()
     QTimer::singleShot(0, this, &MainWindowController::updateTitle);
 
     if (m_folder) {
+        // Inside the save itself, so the tree shows a new file at once.
+        connect(state, &AppState::didSave, this, [this](const QUrl &url) {
+            if (m_folder->contains(url))
+                m_folder->root()->refresh();
+        });
         connect(m_folder.get(), &FolderState::showSidebarChanged, this, [this] {
             if (m_delegate)
                 m_delegate->updateMenuStates();

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "editor/RuvoTextView.h"
+#include "sidebar/FolderLayout.h"
 #include "sidebar/FolderState.h"
 
 #include <QTextBrowser>
@@ -33,7 +34,16 @@ ContentView::ContentView(AppState *appState, ConfigStore *configStore, FolderSta
     m_stack->setObjectName(QStringLiteral("editorStack"));
     auto *stackLayout = new QVBoxLayout(m_stack);
     stackLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
+    if (folder) {
+        // A sidebar shown again is a new one, reading the document as it is then.
+        m_folderLayout = new FolderLayout(folder, [this] {
+            m_sidebar = new SidebarView(m_folder, m_appState->currentFileURL(), m_onOpenFromSidebar);
+            return m_sidebar.data();
+        }, m_stack, this);
+        layout->addWidget(m_folderLayout);
+    } else {
+        layout->addWidget(m_stack);
+    }
 
     SearchBarView::Actions actions;
     actions.onTextChanged = [this](const QString &text) {
@@ -120,6 +130,8 @@ void ContentView::recompose()
         showEditor(editorInputs(state, *m_configStore, matches));
     }
     m_searchBar->update(searchBarInputs(*state, matches));
+    if (m_sidebar)
+        m_sidebar->setCurrentFile(state->currentFileURL());
     emit composed();
 }
 

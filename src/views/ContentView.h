@@ -3,6 +3,7 @@
 #include "document/SearchMatches.h"
 #include "editor/MacEditorView.h"
 #include "editor/SearchBarView.h"
+#include "sidebar/SidebarView.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,12 +20,14 @@ namespace ruvo {
 
 class AppState;
 class ConfigStore;
+class FolderLayout;
 class FolderState;
 
 // The root of a window's content. It holds no document state: what the
 // window shows (the editor or, in preview mode, the text read-only, with the
-// find bar floating over either) is recomposed from the document and the
-// configuration whenever either changes, at most once per event-loop turn.
+// find bar floating over either, and in a folder window the folder's sidebar
+// beside them) is recomposed from the document, the configuration and the
+// folder whenever one changes, at most once per event-loop turn.
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -54,6 +57,9 @@ public:
     QTextBrowser *previewView() const { return m_preview; }
     SearchBarView *searchBar() const { return m_searchBar; }
     QWidget *editorStack() const { return m_stack; }
+    // In a folder window only; the sidebar only while it is shown.
+    FolderLayout *folderLayout() const { return m_folderLayout; }
+    SidebarView *sidebarView() const { return m_sidebar; }
 
 signals:
     // After every recomposition, which gathers all changes of one event-loop turn.
@@ -72,6 +78,8 @@ private:
     OpenFromSidebar m_onOpenFromSidebar;
 
     QWidget *m_stack = nullptr;
+    FolderLayout *m_folderLayout = nullptr;
+    QPointer<SidebarView> m_sidebar;
     MacEditorView *m_editor = nullptr;
     QTextBrowser *m_preview = nullptr;
     QString m_previewText;

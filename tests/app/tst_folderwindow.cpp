@@ -1,0 +1,286 @@
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "app/MainWindowController.h"
+#include "document/AppState.h"
+#include "sidebar/FileTreeModel.h"
+#include "sidebar/FolderLayout.h"
+#include "sidebar/FolderState.h"
+#include "sidebar/SidebarView.h"
+#include "views/ContentView.h"
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace ruvo;
+using ruvo::test::ScopedScriptedDialogs;
+using ruvo::test::readFile;
+using ruvo::test::writeFile;
+
+// Folder windows from end to end: the sidebar a person clicks, the routing
+// behind it, and the tree kept in step with the disk.
+class FolderWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openFolderCommandReplacesAnEmptyWindow();
+    void choosingAFileOpensItInPlace();
+    void choosingAFileAnotherWindowShowsBringsThatWindow();
+    void dirtyDocumentAsksFirst_data();
+    void dirtyDocumentAsksFirst();
+    void savingANewFileIntoASubfolderShowsIt();
+    void becomingActiveRelistsEveryFolderTree();
+    void sidebarCommandHidesTheSidebarAndKeepsTheTree();
+
+private:
+    // A launched application with one folder window on the project, in front.
+    MainWindowController *openProject();
+    SidebarView *sidebar(const MainWindowController *window) const
+    {
+        return window->contentView()->sidebarView();
+    }
+    QModelIndex row(const MainWindowController *window, const QString &relative) const;
+    void click(const MainWindowController *window, const QString &relative) const;
+    // The highlighted row below the project, or nothing.
+    QString selected(const MainWindowController *window) const;
+    void trigger(const QString &title) const;
+    QUrl url(const QString &relative) const { return QUrl::fromLocalFile(m_project->filePath(relative)); }
+    QString projectName() const { return QFileInfo(m_project->path()).fileName(); }
+
+    // Launching reads the configuration: never the real user's.
+    ruvo::test::TemporaryHome m_home;
+    std::unique_ptr<QTemporaryDir> m_project;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+void FolderWindowTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
+    QApplication::setApplicationName(QStringLiteral("ruvo-folder-tests"));
+}
+
+void FolderWindowTest::init()
+{
+    QSettings().clear();
+    m_project = std::make_unique<QTemporaryDir>();
+    writeFile(m_project->filePath(QStringLiteral("a.txt")), "alpha");
+    writeFile(m_project->filePath(QStringLiteral("b.txt")), "beta");
+    QDir().mkpath(m_project->filePath(QStringLiteral("sub")));
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void FolderWindowTest::cleanup()
+{
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_project.reset();
+}
+
+MainWindowController *FolderWindowTest::openProject()
+{
+    m_delegate->openFolder(QUrl::fromLocalFile(m_project->path()));
+    MainWindowController *window = m_delegate->windowControllers().last();
+    [&] { QTRY_VERIFY(window->window()->isActiveWindow()); }();
+    return window;
+}
+
+QModelIndex FolderWindowTest::row(const MainWindowController *window, const QString &relative) const
+{
+    const FileTreeModel *model = sidebar(window)->model();
+    return model->indexOf([&]() -> const FileNode * {
+        const FileNode *node = window->folder()->root();
+        for (const QString &name : relative.split(u'/')) {
+            const FileNode *next = nullptr;
+            for (const FileNode *child : node->children().value_or(QList<FileNode *>()))
+                if (child->name() == name)
+                    next = child;
+            if (!next)
+                return nullptr;
+            node = next;
+        }
+        return node;
+    }());
+}
+
+void FolderWindowTest::click(const MainWindowController *window, const QString &relative) const
+{
+    const QModelIndex index = row(window, relative);
+    QVERIFY2(index.isValid(), qPrintable(relative));
+    QTreeView *tree = sidebar(window)->treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+}
+
+QString FolderWindowTest::selected(const MainWindowController *window) const
+{
+    const QModelIndexList rows = sidebar(window)->treeView()->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    return QDir(m_project->path()).relativeFilePath(rows.first().data(FileTreeModel::URLRole).toUrl().toLocalFile());
+}
+
+void FolderWindowTest::trigger(const QString &title) const
+{
+    m_delegate->mainMenu()->validate();
+    QAction *action = m_delegate->mainMenu()->action(title);
+    QVERIFY2(action && action->isEnabled(), qPrintable(title));
+    action->trigger();
+}
+
+void FolderWindowTest::openFolderCommandReplacesAnEmptyWindow()
+{
+    const QPointer<MainWindowController> empty = m_delegate->windowControllers().first();
+    QTRY_VERIFY(empty->window()->isActiveWindow());
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerOpenPanel({QUrl::fromLocalFile(m_project->path())});
+    trigger(QStringLiteral("Open Folder…"));
+
+    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    MainWindowController *window = m_delegate->windowControllers().first();
+    QVERIFY(window->isFolderWindow());
+    QTRY_VERIFY(!empty);
+    // The window opens on the folder's tree and an empty editor.
+    QVERIFY(sidebar(window)->isVisible());
+    QVERIFY(row(window, QStringLiteral("sub")).isValid());
+    QVERIFY(row(window, QStringLiteral("a.txt")).isValid());
+    QVERIFY(window->appState()->isUntitledAndEmpty());
+    QTRY_COMPARE(window->window()->windowTitle(), projectName() + QStringLiteral("[*]"));
+}
+
+void FolderWindowTest::choosingAFileOpensItInPlace()
+{
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("a.txt"));
+    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
+    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("a.txt — %1[*]").arg(projectName()));
+    QCOMPARE(selected(window), QStringLiteral("a.txt"));
+}
+
+void FolderWindowTest::choosingAFileAnotherWindowShowsBringsThatWindow()
+{
+    m_delegate->openFileOrFolder(url(QStringLiteral("b.txt")));
+    MainWindowController *other = m_delegate->windowControllers().first();
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("a.txt"));
+    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+
+    click(window, QStringLiteral("b.txt"));
+    QTRY_VERIFY(other->window()->isActiveWindow());
+    QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
+    QCOMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QTRY_COMPARE(selected(window), QStringLiteral("a.txt"));
+}
+
+void FolderWindowTest::dirtyDocumentAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("aOnDisk");
+
+    QTest::newRow("Cancel leaves everything") << "Cancel" << "a.txt" << QByteArray("alpha");
+    QTest::newRow("Don’t Save opens the file") << "Don’t Save" << "b.txt" << QByteArray("alpha");
+    QTest::newRow("Save writes, then opens") << "Save" << "b.txt" << QByteArray("alpha edited");
+}
+
+void FolderWindowTest::dirtyDocumentAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, aOnDisk);
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("a.txt"));
+    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    window->appState()->setText(QStringLiteral("alpha edited"));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(answer);
+    click(window, QStringLiteral("b.txt"));
+    QTRY_COMPARE(dialogs->alerts().size(), 1);
+    QCOMPARE(dialogs->alerts().first().message, QStringLiteral("Do you want to save the changes you made to “a.txt”?"));
+
+    QTRY_COMPARE(selected(window), shown);
+    QCOMPARE(window->appState()->currentFileURL(), url(shown));
+    QCOMPARE(window->appState()->isDirty(), shown == QLatin1String("a.txt"));
+    QCOMPARE(window->appState()->text(),
+             shown == QLatin1String("a.txt") ? QStringLiteral("alpha edited") : QStringLiteral("beta"));
+    QCOMPARE(readFile(m_project->filePath(QStringLiteral("a.txt"))), aOnDisk);
+}
+
+void FolderWindowTest::savingANewFileIntoASubfolderShowsIt()
+{
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("sub"));
+    QVERIFY(window->folder()->root()->children()->first()->isExpanded());
+    window->appState()->setText(QStringLiteral("new text"));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerSavePanel(url(QStringLiteral("sub/new.txt")));
+    trigger(QStringLiteral("Save"));
+
+    // Listed inside the save itself; highlighted once the view recomposes.
+    QVERIFY(row(window, QStringLiteral("sub/new.txt")).isValid());
+    QTRY_COMPARE(selected(window), QStringLiteral("sub/new.txt"));
+    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("new.txt — %1[*]").arg(projectName()));
+
+    // A save outside the folder leaves its tree alone.
+    QTemporaryDir elsewhere;
+    const FileNode *sub = window->folder()->root()->children()->first();
+    const QList<FileNode *> before = *sub->children();
+    writeFile(m_project->filePath(QStringLiteral("sub/later.txt")), "later");
+    dialogs->answerSavePanel(QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("out.txt"))));
+    window->appState()->saveAs(window->window());
+    QCOMPARE(*sub->children(), before);
+}
+
+void FolderWindowTest::becomingActiveRelistsEveryFolderTree()
+{
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("sub"));
+    writeFile(m_project->filePath(QStringLiteral("sub/from-elsewhere.txt")), "x");
+    QFile::remove(m_project->filePath(QStringLiteral("b.txt")));
+    QVERIFY(!row(window, QStringLiteral("sub/from-elsewhere.txt")).isValid());
+
+    m_delegate->applicationDidBecomeActive();
+    QVERIFY(row(window, QStringLiteral("sub/from-elsewhere.txt")).isValid());
+    QVERIFY(!row(window, QStringLiteral("b.txt")).isValid());
+}
+
+void FolderWindowTest::sidebarCommandHidesTheSidebarAndKeepsTheTree()
+{
+    MainWindowController *window = openProject();
+    writeFile(m_project->filePath(QStringLiteral("sub/inner.txt")), "inner");
+    click(window, QStringLiteral("sub"));
+    const QAction *sidebarItem = m_delegate->mainMenu()->action(QStringLiteral("Sidebar"));
+    QVERIFY(sidebarItem->isChecked());
+
+    trigger(QStringLiteral("Sidebar"));
+    QVERIFY(!sidebar(window));
+    QTRY_VERIFY(!sidebarItem->isChecked());
+    // The editor area takes the whole width.
+    QCOMPARE(window->contentView()->editorStack()->width(), window->contentView()->folderLayout()->width());
+
+    trigger(QStringLiteral("Sidebar"));
+    QTRY_VERIFY(sidebarItem->isChecked());
+    QVERIFY(sidebar(window)->treeView()->isExpanded(row(window, QStringLiteral("sub"))));
+    QVERIFY(row(window, QStringLiteral("sub/inner.txt")).isValid());
+}
+
+QTEST_MAIN(FolderWindowTest)
+#include "tst_folderwindow.moc"
