@@ -79,8 +79,7 @@ SidebarView::SidebarView(FolderState *folder, const std::optional<QUrl> &current
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) { setNodeExpanded(index, true); });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) { setNodeExpanded(index, false); });
     connect(m_tree, &QTreeView::clicked, this, &SidebarView::rowClicked);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) { selectionWritten(selected); });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::selectionWritten);
 
     connect(m_model, &FileTreeModel::expansionChanged, this, [this](const QModelIndex &index, bool expanded) {
         m_applying = true;
@@ -151,7 +150,7 @@ void SidebarView::rowClicked(const QModelIndex &index)
         node->setExpanded(!node->isExpanded());
 }
 
-void SidebarView::selectionWritten(const QItemSelection &)
+void SidebarView::selectionWritten()
 {
     if (m_applying)
         return;

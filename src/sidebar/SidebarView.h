@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 
-class QItemSelection;
 class QLabel;
 class QModelIndex;
 class QTreeView;
@@ -44,7 +43,8 @@ private:
     void applyExpansion(const QModelIndex &parent, int first, int last);
     void setNodeExpanded(const QModelIndex &index, bool expanded);
     void rowClicked(const QModelIndex &index);
-    void selectionWritten(const QItemSelection &selected);
+    // The user picked a row (or none).
+    void selectionWritten();
     // Selects the row of the current file when it is visible, else nothing.
     void readSelection();
     // Once, on the next turn, however many rows change meanwhile.
