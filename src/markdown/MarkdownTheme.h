@@ -60,9 +60,11 @@ struct MarkdownTheme {
     qreal listItemSpacing = 0.25;
 
     MarkdownColor tableStripeBackground; // every second body row
-    qreal tableCellPaddingPoints = 6;
+    qreal tableCellPaddingVertical = 0.375;
+    qreal tableCellPaddingHorizontal = 0.8125;
 
     qreal ruleHeight = 0.25;
+    qreal ruleSpacing = 1.5;
 
     bool operator==(const MarkdownTheme &) const = default;
 };

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "markdown/HtmlTokenizer.h"
+#include "markdown/MarkdownRenderer.h"
+
+#include <QList>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <vector>
+
+struct cmark_node;
+struct cmark_iter;
+class QTextFrame;
+class QTextList;
+class QTextTable;
+
+namespace ruvo {
+
+// Walks a cmark-gfm syntax tree once and writes it into a document with a
+// cursor. The walk is iterative and nesting is capped, so no input can
+// exhaust the stack, here or in the document's layout.
+class MarkdownDocumentBuilder {
+public:
+    MarkdownDocumentBuilder(QTextDocument &document, const MarkdownRenderOptions &options, bool dark,
+                            qreal basePointSize);
+    void build(cmark_node *root);
+
+    // A link destination or image source made absolute against the base.
+    static QString resolvedLink(const QString &destination, const std::optional<QUrl> &base);
+    static std::optional<QUrl> resolvedImageSource(const QString &source, const std::optional<QUrl> &base);
+
+private:
+    struct ListState {
+        bool ordered = false;
+        bool tight = false;
+        int nextNumber = 1;
+        int level = 0; // indentation level of its items within the current frame
+        QTextList *list = nullptr;
+    };
+    struct ItemState {
+        bool markerPending = true; // the item's first block is still to come
+        int task = 0;              // 0: no task, 1: open, 2: done
+        int number = 0;
+    };
+    struct FrameState {
+        int listDepth = 0; // lists open outside this frame
+        QTextFrame *frame = nullptr;
+    };
+    // The inline styles in effect, counted so that mis-nested HTML tags and
+    // Markdown emphasis cannot leave the two out of step.
+    struct InlineState {
+        int bold = 0;
+        int italic = 0;
+        int strike = 0;
+        int htmlBold = 0;
+        int htmlItalic = 0;
+        int htmlStrike = 0;
+        std::vector<std::pair<QString, bool>> links; // href, opened by an HTML tag
+    };
+
+    void enter(cmark_node *node, cmark_iter *iter);
+    void leave(cmark_node *node);
+
+    // Blocks.
+    void beginBlock(QTextBlockFormat format, const QTextCharFormat &charFormat);
+    void attachToList();
+    void placePendingMarker();
+    void beginParagraph(cmark_node *node);
+    void beginHeading(cmark_node *node);
+    void prepareFrameInsertion();
+    void addCodeBlock(const QString &literal);
+    void addThematicBreak();
+    void addHtmlBlock(const QString &html);
+    void beginQuote();
+    void endFrame();
+    void collapseEmptyBlock();
+    void beginTable(cmark_node *node);
+    void beginTableCell();
+    void addBottomSpacing(qreal pixels);
+
+    // Inlines.
+    void insertText(const QString &text);
+    void insertImage(cmark_node *node, cmark_iter *iter);
+    void insertImageObject(const QString &source, const QString &label, bool block, std::optional<qreal> maxWidth);
+    void addInlineHtml(const HtmlToken &token);
+    bool applyHtmlTag(const HtmlToken &token);
+    QTextCharFormat currentCharFormat();
+    void invalidateCharFormat() { m_charFormatValid = false; }
+
+    // Formats.
+    QTextBlockFormat paragraphFormat() const;
+    QTextCharFormat blockCharFormat() const;
+    QTextCharFormat monospaceFormat(qreal pointSize) const;
+    QColor color(const MarkdownColor &pair) const { return pair.resolved(m_dark); }
+    qreal em(qreal ems) const { return ems * m_emPixels; }
+    int indentLevel() const;
+
+    QTextDocument &m_document;
+    const MarkdownRenderOptions &m_options;
+    const MarkdownTheme &m_theme;
+    bool m_dark;
+    qreal m_basePointSize;
+    qreal m_emPixels;
+    std::optional<QColor> m_textColor;
+
+    QTextCursor m_cursor;
+    bool m_blockFresh = true;   // the cursor's block is empty and unused
+    bool m_atFrameStart = true; // the next block is the first of its frame
+    bool m_atCellStart = false; // ... and that frame is a table cell
+    std::vector<ListState> m_lists;
+    std::vector<ItemState> m_items;
+    std::vector<FrameState> m_frames;
+    int m_quoteDepth = 0;
+
+    // The block being filled.
+    QTextCharFormat m_blockCharFormat;
+    qreal m_blockPointSize = 0;
+    int m_headingLevel = 0;
+    bool m_inCode = false;
+    bool m_blockImageParagraph = false;
+    InlineState m_inline;
+    QTextCharFormat m_charFormat;
+    bool m_charFormatValid = false;
+
+    // Tables.
+    QTextTable *m_table = nullptr;
+    QList<Qt::Alignment> m_columnAlignments;
+    int m_row = -1;
+    int m_column = -1;
+    bool m_headerRow = false;
+};
+
+} // namespace ruvo

@@ -1,0 +1,158 @@
+#include "markdown/MarkdownPreviewView.h"
+
+#include "markdown/MarkdownImageLoader.h"
+#include "markdown/MarkdownPreviewImageProvider.h"
+#include "markdown/MarkdownRenderer.h"
+#include "platform/Dialogs.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QScrollBar>
+
+namespace ruvo {
+
+namespace {
+
+// The inset around the rendered text, in pixels.
+constexpr int kInset = 16;
+// Images arriving together cause one layout.
+constexpr int kRelayoutDelayMs = 50;
+
+bool isTextFile(const QFileInfo &info)
+{
+    return info.isFile() && QMimeDatabase().mimeTypeForFile(info).inherits(QStringLiteral("text/plain"));
+}
+
+// Files the desktop might run rather than show are revealed in their folder.
+bool mightRun(const QFileInfo &info)
+{
+    return info.isExecutable() || info.suffix().compare(QLatin1StringView("desktop"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, QWidget *parent)
+    : MarkdownPreviewView(std::move(openTextFile), MarkdownImageLoader::shared(), parent)
+{
+}
+
+MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImageLoader &loader, QWidget *parent)
+    : QTextBrowser(parent)
+    , m_openTextFile(std::move(openTextFile))
+    , m_loader(loader)
+{
+    setObjectName(QStringLiteral("markdownPreview"));
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    // A new preview tries the images that failed before once more.
+    m_loader.forgetFailures();
+    connect(this, &QTextBrowser::anchorClicked, this, &MarkdownPreviewView::openLink);
+    m_relayoutTimer.setSingleShot(true);
+    m_relayoutTimer.setInterval(kRelayoutDelayMs);
+    connect(&m_relayoutTimer, &QTimer::timeout, this, [this] {
+        if (QTextDocument *doc = document())
+            doc->markContentsDirty(0, doc->characterCount());
+    });
+    connect(&m_loader, &MarkdownImageLoader::imageArrived, this, &MarkdownPreviewView::scheduleRelayout);
+}
+
+MarkdownPreviewView::~MarkdownPreviewView()
+{
+    // The browser must not keep pointing at the document we delete.
+    setDocument(nullptr);
+}
+
+void MarkdownPreviewView::updateView(const Inputs &inputs)
+{
+    if (m_hasRendered && inputs == m_inputs)
+        return;
+    m_inputs = inputs;
+    render();
+}
+
+void MarkdownPreviewView::render()
+{
+    MarkdownRenderOptions options;
+    options.baseURL = m_inputs.baseURL;
+    options.palette = palette();
+    options.font = font();
+    auto provider = std::make_shared<MarkdownPreviewImageProvider>(m_loader);
+    options.blockImageProvider = provider;
+    options.inlineImageProvider = provider;
+    std::unique_ptr<QTextDocument> document = renderMarkdown(m_inputs.markdown, options);
+    document->setDocumentMargin(kInset);
+
+    // Edits while the preview is shown keep the reader's place.
+    const int scroll = verticalScrollBar()->value();
+    setDocument(document.get());
+    m_document = std::move(document);
+    verticalScrollBar()->setValue(scroll);
+    m_hasRendered = true;
+    emit rendered();
+}
+
+void MarkdownPreviewView::scheduleRelayout()
+{
+    if (!m_relayoutTimer.isActive())
+        m_relayoutTimer.start();
+}
+
+void MarkdownPreviewView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    // Colours are chosen for light or dark when rendering, sizes from the font.
+    if (m_hasRendered && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
+        render();
+}
+
+std::optional<QUrl> MarkdownPreviewView::linkTarget(const QUrl &href, const std::optional<QUrl> &baseURL)
+{
+    if (!href.isValid() || href.isEmpty())
+        return std::nullopt;
+    if (!href.isRelative())
+        return href;
+    if (!baseURL)
+        return std::nullopt;
+    QUrl folder = *baseURL;
+    if (!folder.path().endsWith(u'/'))
+        folder.setPath(folder.path() + u'/');
+    return folder.resolved(href);
+}
+
+void MarkdownPreviewView::openLink(const QUrl &href)
+{
+    // A link within the document scrolls to its heading.
+    if (href.isRelative() && href.path().isEmpty() && href.hasFragment()) {
+        scrollToAnchor(href.fragment(QUrl::FullyDecoded));
+        return;
+    }
+    const auto target = linkTarget(href, m_inputs.baseURL);
+    if (!target)
+        return;
+    const QString scheme = target->scheme().toLower();
+    if (target->isLocalFile()) {
+        const QFileInfo info(target->toLocalFile());
+        if (isTextFile(info) && m_openTextFile) {
+            m_openTextFile(*target);
+            return;
+        }
+        if (info.isFile() && mightRun(info)) {
+            Dialogs::current().openExternally(QUrl::fromLocalFile(info.absolutePath()));
+            return;
+        }
+        Dialogs::current().openExternally(*target);
+        return;
+    }
+    // Only schemes that lead to a page or a mail; others could start any
+    // program registered for them.
+    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto" || scheme == u"ftp")
+        Dialogs::current().openExternally(*target);
+}
+
+} // namespace ruvo
