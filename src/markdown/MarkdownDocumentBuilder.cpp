@@ -23,6 +23,9 @@ namespace {
 // have no width left anyway.
 constexpr int kMaxQuoteDepth = 16;
 constexpr int kMaxIndentLevel = 12;
+// The document finds a new frame's place among its siblings one by one, so
+// top-level content moves into a new invisible frame every so many frames.
+constexpr int kFramesPerContainer = 32;
 
 QString literalOf(cmark_node *node)
 {
@@ -552,10 +555,32 @@ void MarkdownDocumentBuilder::beginHeading(cmark_node *node)
 void MarkdownDocumentBuilder::prepareFrameInsertion()
 {
     placePendingMarker();
+    if (m_frames.size() == 1 && ++m_framesInContainer > kFramesPerContainer)
+        startContainer();
     // A frame goes into an empty block of its own, which then takes no space.
     if (!m_blockFresh)
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     m_blockFresh = false;
+}
+
+void MarkdownDocumentBuilder::startContainer()
+{
+    if (m_container) {
+        if (m_blockFresh)
+            collapseEmptyBlock();
+        m_cursor = m_container->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+    } else if (!m_blockFresh) {
+        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+    QTextFrameFormat none;
+    none.setMargin(0);
+    none.setPadding(0);
+    none.setBorder(0);
+    m_container = m_cursor.insertFrame(none);
+    m_frames.front().frame = m_container;
+    m_framesInContainer = 1;
+    m_blockFresh = true;
 }
 
 void MarkdownDocumentBuilder::addCodeBlock(const QString &literal)

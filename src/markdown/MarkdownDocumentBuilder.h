@@ -69,6 +69,7 @@ private:
     void beginParagraph(cmark_node *node);
     void beginHeading(cmark_node *node);
     void prepareFrameInsertion();
+    void startContainer();
     void addCodeBlock(const QString &literal);
     void addThematicBreak();
     void addHtmlBlock(const QString &html);
@@ -112,6 +113,8 @@ private:
     std::vector<ItemState> m_items;
     std::vector<FrameState> m_frames;
     int m_quoteDepth = 0;
+    QTextFrame *m_container = nullptr; // holds the top-level content now
+    int m_framesInContainer = 0;
 
     // The block being filled.
     QTextCharFormat m_blockCharFormat;

@@ -68,7 +68,7 @@ QString describeContainers(QTextDocument *doc, const QTextBlock &block)
                                   .arg(cell.row())
                                   .arg(cell.column()));
             }
-        } else {
+        } else if (frame->frameFormat().background().style() != Qt::NoBrush) {
             parts.prepend(QStringLiteral("code>"));
         }
     }
@@ -172,6 +172,7 @@ class TestMarkdownRenderer : public QObject {
 private slots:
     void constructs_data();
     void constructs();
+    void manyFramesKeepTheirOrder();
     void codeBlockFontAndBackground();
     void quoteBarAndTableBorders();
     void coloursFollowTheScheme_data();
@@ -263,6 +264,32 @@ void TestMarkdownRenderer::constructs()
     QFETCH(bool, untitled);
     const auto doc = render(markdown, untitled ? std::nullopt : std::optional<QUrl>(kBase));
     QCOMPARE(dump(doc.get()), expected);
+}
+
+void TestMarkdownRenderer::manyFramesKeepTheirOrder()
+{
+    // Enough code blocks and quotes to fill several of the invisible frames
+    // that keep long documents fast to build.
+    QString markdown;
+    QStringList expected;
+    for (int i = 0; i < 150; ++i) {
+        markdown += QStringLiteral("# H%1\n\n```\nc%1\n```\n\n> q%1\n\n- item %1\n\n---\n\n").arg(i);
+        expected << QStringLiteral("h1: H%1").arg(i) << QStringLiteral("code>c%1").arg(i)
+                 << QStringLiteral("quote>p: q%1").arg(i) << QStringLiteral("ul1: item %1").arg(i) << QStringLiteral("hr");
+    }
+    MarkdownRenderOptions options;
+    options.width = 400;
+    const auto doc = renderMarkdown(markdown, options);
+    QCOMPARE(dump(doc.get()), expected.join(u'\n'));
+    // Laid out top to bottom in that order.
+    qreal previous = -1;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        const qreal y = doc->documentLayout()->blockBoundingRect(block).top();
+        QVERIFY2(y > previous, qPrintable(block.text()));
+        previous = y;
+    }
 }
 
 void TestMarkdownRenderer::codeBlockFontAndBackground()
