@@ -73,6 +73,11 @@ MainWindowController::MainWindowController(AppDelegate *delegate, QWidget *casca
         if (self && self->m_delegate)
             self->m_delegate->openFromSidebar(url, self);
     });
+    // A text file a preview link leads to opens in ruvo, as any file opened.
+    m_contentView->setOpenLinkedFile([self](const QUrl &url) {
+        if (self && self->m_delegate)
+            self->m_delegate->openFileOrFolder(url);
+    });
     m_window->setCentralWidget(m_contentView);
     if (m_delegate)
         m_delegate->installMenuBar(m_window.get());

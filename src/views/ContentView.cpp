@@ -3,10 +3,12 @@
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "editor/RuvoTextView.h"
+#include "markdown/HighlightedMarkdown.h"
+#include "platform/Dialogs.h"
 #include "sidebar/FolderLayout.h"
 #include "sidebar/FolderState.h"
+#include "views/AboutView.h"
 
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -106,6 +108,12 @@ SearchBarView::Inputs ContentView::searchBarInputs(const AppState &appState, con
     return inputs;
 }
 
+MarkdownPreviewView::Inputs ContentView::previewInputs(const AppState &appState)
+{
+    const QString search = appState.showSearchBar() ? appState.searchText() : QString();
+    return {highlightedMarkdown(appState.text(), search), appState.documentDirectory()};
+}
+
 void ContentView::scheduleRecompose()
 {
     if (m_recomposePending)
@@ -125,13 +133,14 @@ void ContentView::recompose()
     const QList<MatchRange> matches = state->matches();
     m_composedMatches = matches;
     if (state->isPreviewMode()) {
-        showPreview(state->text());
+        showPreview(previewInputs(*state));
     } else {
         showEditor(editorInputs(state, *m_configStore, matches));
     }
     m_searchBar->update(searchBarInputs(*state, matches));
     if (m_sidebar)
         m_sidebar->setCurrentFile(state->currentFileURL());
+    showAbout(state->showAbout());
     emit composed();
 }
 
@@ -140,7 +149,6 @@ void ContentView::showEditor(const MacEditorView::Inputs &inputs)
     if (m_preview) {
         delete m_preview;
         m_preview = nullptr;
-        m_previewText.clear();
     }
     if (m_editor) {
         m_editor->updateView(inputs);
@@ -153,27 +161,42 @@ void ContentView::showEditor(const MacEditorView::Inputs &inputs)
     m_searchBar->raise();
 }
 
-// Stands in for the rendered preview until it exists: the raw text, read-only,
-// never written back.
-void ContentView::showPreview(const QString &text)
+void ContentView::showPreview(const MarkdownPreviewView::Inputs &inputs)
 {
     if (m_editor) {
         delete m_editor;
         m_editor = nullptr;
     }
     if (!m_preview) {
-        m_preview = new QTextBrowser(m_stack);
-        m_preview->setObjectName(QStringLiteral("previewPlaceholder"));
-        m_preview->setReadOnly(true);
-        m_preview->setOpenLinks(false);
+        m_preview = new MarkdownPreviewView(
+            [this](const QUrl &url) {
+                if (m_openLinkedFile)
+                    m_openLinkedFile(url);
+                else
+                    Dialogs::current().openExternally(url);
+            },
+            m_stack);
         m_stack->layout()->addWidget(m_preview);
         m_preview->show();
         m_searchBar->raise();
-        m_previewText = text;
-        m_preview->setPlainText(text);
-    } else if (text != m_previewText) {
-        m_previewText = text;
-        m_preview->setPlainText(text);
+    }
+    // Renders only when the Markdown or its folder changed.
+    m_preview->updateView(inputs);
+}
+
+// The sheet follows the document's flag; closing it clears the flag.
+void ContentView::showAbout(bool shown)
+{
+    if (shown && !m_about) {
+        m_about = new AboutView(window());
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_about, &QDialog::finished, this, [this] {
+            if (m_appState)
+                m_appState->setShowAbout(false);
+        });
+        m_about->open();
+    } else if (!shown && m_about) {
+        m_about->close();
     }
 }
 

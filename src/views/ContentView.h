@@ -3,7 +3,9 @@
 #include "document/SearchMatches.h"
 #include "editor/MacEditorView.h"
 #include "editor/SearchBarView.h"
+#include "markdown/MarkdownPreviewView.h"
 #include "sidebar/SidebarView.h"
+#include "views/AboutView.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,8 +16,6 @@
 
 #include <functional>
 
-class QTextBrowser;
-
 namespace ruvo {
 
 class AppState;
@@ -24,10 +24,11 @@ class FolderLayout;
 class FolderState;
 
 // The root of a window's content. It holds no document state: what the
-// window shows (the editor or, in preview mode, the text read-only, with the
-// find bar floating over either, and in a folder window the folder's sidebar
-// beside them) is recomposed from the document, the configuration and the
-// folder whenever one changes, at most once per event-loop turn.
+// window shows (the editor or, in preview mode, the rendered Markdown, with
+// the find bar floating over either, the About sheet, and in a folder window
+// the folder's sidebar beside them) is recomposed from the document, the
+// configuration and the folder whenever one changes, at most once per
+// event-loop turn.
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -44,17 +45,24 @@ public:
 
     // Puts the keyboard focus where typing belongs.
     void focusContent();
+    // Opens a text file that a link in the preview leads to; without one,
+    // such links go to the desktop like any other file.
+    void setOpenLinkedFile(OpenFromSidebar openLinkedFile) { m_openLinkedFile = std::move(openLinkedFile); }
 
     // What the editor and the find bar are given, from the document, the
     // configuration and the document's matches composed with them.
     static MacEditorView::Inputs editorInputs(AppState *appState, const ConfigStore &configStore,
                                               const QList<MatchRange> &matches);
     static SearchBarView::Inputs searchBarInputs(const AppState &appState, const QList<MatchRange> &matches);
+    // What the preview renders: the text with the find bar's search in bold
+    // while the bar is shown, relative links and images from its folder.
+    static MarkdownPreviewView::Inputs previewInputs(const AppState &appState);
 
     // The children of the latest composition; the editor and the preview
     // never exist together.
     MacEditorView *editorView() const { return m_editor; }
-    QTextBrowser *previewView() const { return m_preview; }
+    MarkdownPreviewView *previewView() const { return m_preview; }
+    AboutView *aboutView() const { return m_about; }
     SearchBarView *searchBar() const { return m_searchBar; }
     QWidget *editorStack() const { return m_stack; }
     // In a folder window only; the sidebar only while it is shown.
@@ -69,20 +77,22 @@ private:
     void scheduleRecompose();
     void recompose();
     void showEditor(const MacEditorView::Inputs &inputs);
-    void showPreview(const QString &text);
+    void showPreview(const MarkdownPreviewView::Inputs &inputs);
+    void showAbout(bool shown);
     void stepMatch(bool forward);
 
     QPointer<AppState> m_appState;
     QPointer<ConfigStore> m_configStore;
     QPointer<FolderState> m_folder;
     OpenFromSidebar m_onOpenFromSidebar;
+    OpenFromSidebar m_openLinkedFile;
 
     QWidget *m_stack = nullptr;
     FolderLayout *m_folderLayout = nullptr;
     QPointer<SidebarView> m_sidebar;
     MacEditorView *m_editor = nullptr;
-    QTextBrowser *m_preview = nullptr;
-    QString m_previewText;
+    MarkdownPreviewView *m_preview = nullptr;
+    QPointer<AboutView> m_about;
     SearchBarView *m_searchBar = nullptr;
     // The match list the user sees: steps move within it.
     QList<MatchRange> m_composedMatches;

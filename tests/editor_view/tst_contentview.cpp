@@ -5,6 +5,7 @@
 #include "editor/RuvoTextView.h"
 #include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
+#include "views/AboutView.h"
 #include "views/ContentView.h"
 
 #include "ScriptedDialogs.h"
@@ -86,6 +87,10 @@ private slots:
     void findBarFloatsAtTheTopCentre();
     void escapeInTheFindBarReturnsToTheText();
     void previewShowsTheTextAndLeavingItBuildsANewEditor();
+    void previewShowsSearchMatchesInBold_data();
+    void previewShowsSearchMatchesInBold();
+    void previewResolvesAgainstTheDocumentsFolder();
+    void aboutSheetFollowsTheDocument();
     void rustFileIsColouredAndConfigChangesReachTheEditor();
     void typingMarksTheWindowEditedAndSaveWritesTheFile_data();
     void typingMarksTheWindowEditedAndSaveWritesTheFile();
@@ -285,7 +290,9 @@ void ContentViewTest::previewShowsTheTextAndLeavingItBuildsANewEditor()
     QVERIFY(!firstEditor);
     QTextBrowser *preview = shown.content->previewView();
     QVERIFY(preview && preview->isVisible() && preview->isReadOnly());
-    QVERIFY(preview->toPlainText().startsWith(QStringLiteral("# Title")));
+    // Rendered, not shown as source.
+    QCOMPARE(preview->document()->firstBlock().text(), QStringLiteral("Title"));
+    QCOMPARE(preview->document()->firstBlock().blockFormat().headingLevel(), 1);
     QTRY_VERIFY(shown.content->searchBar()->isVisible()); // over the preview as well
 
     shown.state.setPreviewMode(false);
@@ -295,6 +302,76 @@ void ContentViewTest::previewShowsTheTextAndLeavingItBuildsANewEditor()
     QCOMPARE(shown.textView()->text(), QStringLiteral("# Title\n\nsome\u00a0text\u2028more"));
     QCOMPARE(shown.state.text(), text);
     QVERIFY(!shown.state.isDirty());
+}
+
+void ContentViewTest::previewShowsSearchMatchesInBold_data()
+{
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("bold");
+
+    // Every case of the search, each in its own.
+    QTest::newRow("bar shown") << true << QStringLiteral("foo") << QStringList{"Foo", "FOO", "foo"};
+    // The document keeps its search text, but the closed bar shows none.
+    QTest::newRow("bar closed") << false << QStringLiteral("foo") << QStringList{};
+    QTest::newRow("pattern characters are literal") << true << QStringLiteral("o.") << QStringList{"o."};
+}
+
+void ContentViewTest::previewShowsSearchMatchesInBold()
+{
+    QFETCH(bool, barShown);
+    QFETCH(QString, search);
+    QFETCH(QStringList, bold);
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.state.setText(QStringLiteral("Foo FOO foo, bar o. ox"));
+    shown.state.setSearchText(search);
+    shown.state.setShowSearchBar(barShown);
+    shown.state.setPreviewMode(true);
+    QVERIFY(shown.settle());
+    QStringList actual;
+    const QTextBlock block = shown.content->previewView()->document()->firstBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+            actual << it.fragment().text();
+    }
+    QCOMPARE(actual, bold);
+    // The find bar counts in the raw text, where the rewrite added nothing.
+    QCOMPARE(ContentView::searchBarInputs(shown.state, shown.state.matches()).matchCount, bold.size());
+}
+
+void ContentViewTest::previewResolvesAgainstTheDocumentsFolder()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.state.loadDocument(QStringLiteral("[next](next.md)"),
+                             QUrl::fromLocalFile(shown.home.filePath(QStringLiteral("docs/a.md"))));
+    shown.state.setPreviewMode(true);
+    QVERIFY(shown.settle());
+    const MarkdownPreviewView::Inputs inputs = shown.content->previewView()->inputs();
+    QCOMPARE(inputs.baseURL, std::optional<QUrl>(QUrl::fromLocalFile(shown.home.filePath(QStringLiteral("docs")))));
+    const QTextBlock block = shown.content->previewView()->document()->firstBlock();
+    QCOMPARE(block.begin().fragment().charFormat().anchorHref(),
+             QUrl::fromLocalFile(shown.home.filePath(QStringLiteral("docs/next.md"))).toString());
+}
+
+void ContentViewTest::aboutSheetFollowsTheDocument()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    for (int round = 0; round < 2; ++round) {
+        shown.state.setShowAbout(true);
+        QVERIFY(shown.settle());
+        QPointer<AboutView> about = shown.content->aboutView();
+        QVERIFY(about);
+        QTRY_VERIFY(about->isVisible());
+        QCOMPARE(about->windowModality(), Qt::WindowModal);
+        QCOMPARE(about->parentWidget(), &shown.window);
+        // Escape closes the sheet and clears the flag; the command shows it again.
+        QTest::keyClick(about, Qt::Key_Escape);
+        QVERIFY(!shown.state.showAbout());
+        QTRY_VERIFY(!about);
+    }
 }
 
 void ContentViewTest::rustFileIsColouredAndConfigChangesReachTheEditor()
