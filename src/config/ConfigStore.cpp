@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
+#include "syntax/BundledResources.h"
 #include "syntax/SyntaxDefinitionParser.h"
 
 #include <QDir>
@@ -16,17 +17,6 @@
 
 #include <algorithm>
 #include <variant>
-
-// The default highlighting files are compiled into a static library, whose
-// resource registration the linker drops unless something refers to it.
-static void registerResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace ruvo {
 
@@ -132,7 +122,7 @@ ConfigStore &ConfigStore::shared()
 ConfigStore::ConfigStore(QObject *parent)
     : QObject(parent)
 {
-    registerResources();
+    registerBundledResources();
 }
 
 void ConfigStore::setConfig(const RuvoConfig &config)
@@ -352,7 +342,7 @@ ConfigStore::EnsureResult ConfigStore::ensureConfigFiles()
 
 QStringList ConfigStore::resourceSyntaxFiles()
 {
-    registerResources();
+    registerBundledResources();
     for (const QString &folder : {QStringLiteral(":/syntax"), QStringLiteral(":/")}) {
         QStringList files;
         const QDir directory(folder);

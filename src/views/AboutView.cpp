@@ -1,21 +1,12 @@
 #include "views/AboutView.h"
 
 #include "platform/BuildInfo.h"
+#include "syntax/BundledResources.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-// The icon sits in the resources of a static library, registered only on request.
-static void registerIconResource()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace ruvo {
 
@@ -49,7 +40,7 @@ AboutView::AboutView(QWidget *window, const Version &version)
     setWindowTitle(QStringLiteral("About ruvo"));
     setWindowModality(Qt::WindowModal);
 
-    registerIconResource();
+    registerBundledResources();
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
     icon->setPixmap(QPixmap(QStringLiteral(":/icon.png")));
