@@ -1,5 +1,5 @@
-// Rendering 1 MB of Markdown (the GitHub-flavoured Markdown specification
-// repeated): parsing and building the document, and then laying it all out
+// Rendering 1 MB of Markdown (the GitHub-flavoured Markdown reference
+// document repeated): parsing and building the document, and then laying it all out
 // at a window's width. The preview renders the whole text on every change it
 // shows, so building should stay under half a second; layout is incremental
 // in the view and is measured whole here as an upper bound.
@@ -30,15 +30,15 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QFile file(QStringLiteral(GFM_SPEC_FILE));
+    QFile file(QStringLiteral(GFM_EXAMPLES_FILE));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", GFM_SPEC_FILE);
+        std::fprintf(stderr, "cannot read %s\n", GFM_EXAMPLES_FILE);
         return 1;
     }
-    const QByteArray spec = file.readAll();
+    const QByteArray reference = file.readAll();
     QByteArray bytes;
     while (bytes.size() < kTargetBytes)
-        bytes += spec + "\n\n";
+        bytes += reference + "\n\n";
     const QString markdown = QString::fromUtf8(bytes);
 
     QList<double> build;

@@ -137,6 +137,7 @@ bool isHeadingTag(const QString &name)
     return name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6';
 }
 
+// A length attribute in CSS pixels (1/96 inch), as points.
 std::optional<qreal> htmlLength(const QHash<QString, QString> &attributes, const QString &name)
 {
     bool ok = false;
@@ -146,7 +147,7 @@ std::optional<qreal> htmlLength(const QHash<QString, QString> &attributes, const
     const qreal length = value.toDouble(&ok);
     if (!ok || length <= 0)
         return std::nullopt;
-    return length;
+    return length * 72 / 96;
 }
 
 } // namespace

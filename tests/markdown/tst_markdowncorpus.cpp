@@ -16,16 +16,16 @@ struct Example {
     QString html; // what the reference renderer makes of it
 };
 
-// The examples of the GitHub-flavoured Markdown specification: the two
-// parts of each block between the example fences, tabs written as "→".
-QList<Example> specExamples(const QString &spec)
+// The reference examples of GitHub-flavoured Markdown: the two parts of
+// each block between the example fences, tabs written as "→".
+QList<Example> referenceExamples(const QString &corpus)
 {
     const QString fence = QString(32, u'`');
     QList<Example> examples;
     Example current;
     bool inExample = false;
     bool inMarkdown = false;
-    for (const QString &line : spec.split(u'\n')) {
+    for (const QString &line : corpus.split(u'\n')) {
         if (!inExample) {
             if (line.startsWith(fence + QStringLiteral(" example"))) {
                 inExample = inMarkdown = true;
@@ -73,22 +73,22 @@ class TestMarkdownCorpus : public QObject {
 private slots:
     void initTestCase();
     void everyExample();
-    void wholeSpecification();
+    void wholeCorpusAsOneDocument();
 
 private:
-    QString m_spec;
+    QString m_corpus;
 };
 
 void TestMarkdownCorpus::initTestCase()
 {
-    QFile file(QStringLiteral(GFM_SPEC_FILE));
+    QFile file(QStringLiteral(GFM_EXAMPLES_FILE));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    m_spec = QString::fromUtf8(file.readAll());
+    m_corpus = QString::fromUtf8(file.readAll());
 }
 
 void TestMarkdownCorpus::everyExample()
 {
-    const QList<Example> examples = specExamples(m_spec);
+    const QList<Example> examples = referenceExamples(m_corpus);
     QVERIFY(examples.size() > 600);
     MarkdownRenderOptions options;
     options.baseURL = QUrl(QStringLiteral("file:///tmp/corpus"));
@@ -101,11 +101,11 @@ void TestMarkdownCorpus::everyExample()
     }
 }
 
-void TestMarkdownCorpus::wholeSpecification()
+void TestMarkdownCorpus::wholeCorpusAsOneDocument()
 {
     MarkdownRenderOptions options;
     options.colorScheme = MarkdownColorScheme::Light;
-    const auto doc = renderMarkdown(m_spec, options);
+    const auto doc = renderMarkdown(m_corpus, options);
     layOutAndPaint(*doc);
     QVERIFY(doc->blockCount() > 1000);
 }
