@@ -188,7 +188,7 @@ void AppDelegate::openFileOrFolder(const QUrl &given)
         }
     }
     MainWindowController *target = targetController();
-    const std::optional<QString> text = readTextFile(url, target ? target->window() : nullptr);
+    const std::optional<QString> text = readTextFileForOpening(url, target ? target->window() : nullptr);
     if (!text)
         return;
     if (!target || !target->appState()->isUntitledAndEmpty())

@@ -2,7 +2,30 @@
 
 namespace ruvo {
 
-QString configTemplate()
+namespace {
+
+// How to find a font's names where there is no font viewer with an info panel.
+QString fontComments(HostPlatform platform)
+{
+    if (platform == HostPlatform::macOS)
+        return QStringLiteral(R"ruvo(  // Fonts are tried in order; the first one installed on this Mac wins.
+  // Use the PostScript name ("JetBrainsMono-Regular"), which can differ
+  // from the name Font Book shows: select the font there and press ⌘I.
+  // A family name ("JetBrains Mono") works too.
+  // "system" is the system font, "monospace" is SF Mono.
+)ruvo");
+    return QStringLiteral(R"ruvo(  // Fonts are tried in order; the first one installed on this computer wins.
+  // Use the PostScript name ("JetBrainsMono-Regular"), which can differ
+  // from the name font menus show: in a terminal,
+  // fc-list : family postscriptname lists both.
+  // A family name ("JetBrains Mono") works too.
+  // "system" is the system font, "monospace" is the system's monospaced font.
+)ruvo");
+}
+
+} // namespace
+
+QString configTemplate(HostPlatform platform)
 {
     // Every line, the last included, ends with a line feed.
     return QStringLiteral(R"ruvo({
@@ -10,12 +33,8 @@ QString configTemplate()
   // Saving this file in ruvo applies it to every window right away;
   // edits made in other editors apply when ruvo comes back to the front.
 
-  // Fonts are tried in order; the first one installed on this Mac wins.
-  // Use the PostScript name ("JetBrainsMono-Regular"), which can differ
-  // from the name Font Book shows: select the font there and press ⌘I.
-  // A family name ("JetBrains Mono") works too.
-  // "system" is the system font, "monospace" is SF Mono.
-  // If none is found, ruvo uses "system" and says so.
+)ruvo") + fontComments(platform)
+        + QStringLiteral(R"ruvo(  // If none is found, ruvo uses "system" and says so.
   "font": ["system"],
   "fontSize": 14,
 

@@ -101,9 +101,17 @@ QStringList fontIssues(const RuvoConfig &config)
     const QString head = descriptions.size() == 1
         ? QStringLiteral("the font %1 is not installed").arg(descriptions.first())
         : QStringLiteral("the fonts %1 are not installed").arg(descriptions.join(QStringLiteral(", ")));
-    return {QStringLiteral("%1: %2; using %3. ruvo needs the PostScript name, which can differ from the "
-                           "name Font Book shows: select the font in Font Book and press ⌘I to see it.")
-                .arg(configFileLabel, head, quoted(resolution.usedName))};
+    return {QStringLiteral("%1: %2; using %3. %4")
+                .arg(configFileLabel, head, quoted(resolution.usedName), fontNameAdvice(hostPlatform))};
+}
+
+QString fontNameAdvice(HostPlatform platform)
+{
+    if (platform == HostPlatform::macOS)
+        return QStringLiteral("ruvo needs the PostScript name, which can differ from the name Font Book shows: "
+                              "select the font in Font Book and press ⌘I to see it.");
+    return QStringLiteral("ruvo needs the PostScript name, which can differ from the name font menus show: "
+                          "run “fc-list : family postscriptname” in a terminal to see it.");
 }
 
 std::optional<QString> suggestFont(const QString &requested, const QStringList &installed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/RuvoConfig.h"
+#include "platform/HostPlatform.h"
 
 #include <QFont>
 #include <QString>
@@ -30,6 +31,9 @@ QFont resolveFont(const QStringList &names, double pointSize);
 // No issue, or the one issue naming every font name that was not found before
 // the one in use, each with a suggestion from the installed fonts if any.
 QStringList fontIssues(const RuvoConfig &config);
+// The sentence that closes the font issue: how to find a font's PostScript
+// name with the platform's own tools.
+QString fontNameAdvice(HostPlatform platform);
 
 // The installed name closest to the requested one, judged on the letters and
 // digits of both, or none when nothing shares a long enough start with it.

@@ -1,5 +1,7 @@
 #include "config/RuvoConfig.h"
 
+#include "platform/UserFolders.h"
+
 #include <QDir>
 
 namespace ruvo {
@@ -11,7 +13,11 @@ RuvoConfig defaultConfig()
 
 QString configDirectory()
 {
+#ifdef Q_OS_MACOS
     return QDir(QDir::homePath()).filePath(QStringLiteral(".config/ruvo"));
+#else
+    return QDir(xdgConfigHome()).filePath(QStringLiteral("ruvo"));
+#endif
 }
 
 QUrl configURL()

@@ -35,7 +35,8 @@ RuvoConfig defaultConfig();
 // How messages name the configuration file: the bare label, never its path.
 inline constexpr QLatin1StringView configFileLabel{"ruvo-config.json"};
 
-// ~/.config/ruvo, with the home folder as QDir::homePath() reports it.
+// ruvo in the XDG configuration folder ($XDG_CONFIG_HOME, default ~/.config);
+// on macOS always ~/.config/ruvo.
 QString configDirectory();
 // ruvo-config.json inside configDirectory().
 QUrl configURL();

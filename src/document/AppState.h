@@ -127,5 +127,9 @@ private:
 
 // The whole file decoded as UTF-8, or nothing after the "Could not open" alert.
 std::optional<QString> readTextFile(const QUrl &url, QWidget *window = nullptr);
+// As readTextFile, but on Linux a file that does not exist yet in a folder
+// that does gives an empty text: opened under its name, it is created by its
+// first Save, as a command line such as `ruvo notes.txt` expects.
+std::optional<QString> readTextFileForOpening(const QUrl &url, QWidget *window = nullptr);
 
 } // namespace ruvo

@@ -22,6 +22,15 @@ std::optional<QString> readTextFile(const QUrl &url, QWidget *window)
     return std::move(result.text);
 }
 
+std::optional<QString> readTextFileForOpening(const QUrl &url, QWidget *window)
+{
+#ifndef Q_OS_MACOS
+    if (isAbsentInExistingFolder(url))
+        return QString();
+#endif
+    return readTextFile(url, window);
+}
+
 void AppState::loadDocument(const QString &text, const QUrl &url)
 {
     setText(text);

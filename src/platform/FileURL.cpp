@@ -85,4 +85,10 @@ bool isDirectory(const QUrl &url)
     return QFileInfo(url.toLocalFile()).isDir();
 }
 
+bool isAbsentInExistingFolder(const QUrl &url)
+{
+    const QFileInfo info(url.toLocalFile());
+    return !info.exists() && !info.isSymLink() && QFileInfo(info.absolutePath()).isDir();
+}
+
 } // namespace ruvo

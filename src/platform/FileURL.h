@@ -23,5 +23,8 @@ QString deletingPathExtension(const QString &name);
 QString pathExtension(const QString &name);
 
 bool isDirectory(const QUrl &url);
+// Nothing exists at the URL (not even a dangling link), but its folder does:
+// a file can be created there.
+bool isAbsentInExistingFolder(const QUrl &url);
 
 } // namespace ruvo

@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <functional>
@@ -11,6 +12,7 @@
 using namespace ruvo;
 
 Q_DECLARE_METATYPE(ruvo::RuvoConfig)
+Q_DECLARE_METATYPE(ruvo::HostPlatform)
 
 namespace ruvo {
 // Lets QCOMPARE show both configurations when they differ.
@@ -59,13 +61,15 @@ class TestConfig : public QObject {
 
 private slots:
     void defaults();
-    void configLocationFollowsHome();
+    void configLocation_data();
+    void configLocation();
     void parseConfig_data();
     void parseConfig();
     void failures_data();
     void failures();
     void invalidUtf8_data();
     void invalidUtf8();
+    void templateText_data();
     void templateText();
 };
 
@@ -88,11 +92,34 @@ void TestConfig::defaults()
     QVERIFY(!(reordered == config));
 }
 
-void TestConfig::configLocationFollowsHome()
+void TestConfig::configLocation_data()
 {
+    QTest::addColumn<QByteArray>("configHome"); // XDG_CONFIG_HOME; null: unset
+    QTest::addColumn<QString>("expected");      // below the temporary home
+
+    QTest::newRow("unset") << QByteArray() << ".config/ruvo";
+#ifndef Q_OS_MACOS
+    QTest::newRow("absolute") << QByteArray("@/xdg/config") << "xdg/config/ruvo";
+    QTest::newRow("trailing slash") << QByteArray("@/xdg/config/") << "xdg/config/ruvo";
+    // The XDG rules ask for relative and empty values to be ignored.
+    QTest::newRow("relative ignored") << QByteArray("xdg/config") << ".config/ruvo";
+    QTest::newRow("empty ignored") << QByteArray("") << ".config/ruvo";
+#endif
+}
+
+void TestConfig::configLocation()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QString, expected);
+
     const test::TemporaryHome home;
-    QCOMPARE(configDirectory(), home.path() + "/.config/ruvo");
-    QCOMPARE(configURL(), QUrl::fromLocalFile(home.path() + "/.config/ruvo/ruvo-config.json"));
+    std::optional<QByteArray> value;
+    if (!configHome.isNull())
+        value = configHome.replace('@', QFile::encodeName(home.path()));
+    const test::ScopedVariable variable("XDG_CONFIG_HOME", value);
+
+    QCOMPARE(configDirectory(), home.filePath(expected));
+    QCOMPARE(configURL(), QUrl::fromLocalFile(home.filePath(expected + "/ruvo-config.json")));
 }
 
 void TestConfig::parseConfig_data()
@@ -312,15 +339,56 @@ void TestConfig::invalidUtf8()
     QCOMPARE(error->column, column);
 }
 
-// Written once on first use, so it must stay exactly this long and read back
-// as the defaults with highlighting turned on.
+void TestConfig::templateText_data()
+{
+    QTest::addColumn<ruvo::HostPlatform>("platform");
+    QTest::addColumn<QByteArray>("sha256"); // empty: not pinned
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    // The described text, byte for byte (1594 bytes, 34 lines).
+    QTest::newRow("macOS") << HostPlatform::macOS
+                           << QByteArray("7754725d21d820004db7d70e3ce56ff59dfe8b05da407d970ed8d9ef3aa06abd")
+                           << QStringList{"installed on this Mac", "Font Book", "⌘I", "SF Mono"} << QStringList{};
+    // Font Book, ⌘I and SF Mono do not exist there: the comments name what does.
+    QTest::newRow("Linux") << HostPlatform::Linux << QByteArray()
+                           << QStringList{"installed on this computer", "fc-list : family postscriptname",
+                                          "\"monospace\" is the system's monospaced font"}
+                           << QStringList{"Mac", "Font Book", "⌘", "SF Mono"};
+}
+
+// Written once on first use: it reads back as the defaults with highlighting
+// turned on, and outside the font comments it is the same on every platform.
 void TestConfig::templateText()
 {
-    const QByteArray bytes = configTemplate().toUtf8();
-    QCOMPARE(bytes.size(), 1594);
-    QCOMPARE(bytes.count('\n'), 34);
+    QFETCH(ruvo::HostPlatform, platform);
+    QFETCH(QByteArray, sha256);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    const QString text = configTemplate(platform);
+    const QByteArray bytes = text.toUtf8();
+    if (!sha256.isEmpty())
+        QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), sha256);
     QVERIFY(bytes.endsWith("\n}\n"));
-    QVERIFY(bytes.contains("⌘I"));
+    for (const QString &phrase : present)
+        QVERIFY2(text.contains(phrase), qPrintable(phrase));
+    for (const QString &phrase : absent)
+        QVERIFY2(!text.contains(phrase), qPrintable(phrase));
+
+    // Lines that differ from the macOS text are comments, all in one run.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList described = configTemplate(HostPlatform::macOS).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && !described.isEmpty() && lines.first() == described.first()) {
+        lines.removeFirst();
+        described.removeFirst();
+    }
+    while (!lines.isEmpty() && !described.isEmpty() && lines.last() == described.last()) {
+        lines.removeLast();
+        described.removeLast();
+    }
+    for (const QString &line : lines + described)
+        QVERIFY2(line.startsWith(QLatin1String("  // ")), qPrintable(line));
 
     const ConfigParseResult result = ruvo::parseConfig(bytes);
     const auto *parsed = std::get_if<ParsedConfig>(&result);

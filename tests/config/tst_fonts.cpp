@@ -12,9 +12,14 @@ using namespace ruvo;
 
 namespace {
 
-const QString fontBookAdvice = QStringLiteral(
-    " ruvo needs the PostScript name, which can differ from the name Font Book shows: "
+// The closing sentence of the font issue names the platform's own tools.
+const QString macAdvice = QStringLiteral(
+    "ruvo needs the PostScript name, which can differ from the name Font Book shows: "
     "select the font in Font Book and press ⌘I to see it.");
+const QString linuxAdvice = QStringLiteral(
+    "ruvo needs the PostScript name, which can differ from the name font menus show: "
+    "run “fc-list : family postscriptname” in a terminal to see it.");
+const QString hostAdvice = hostPlatform == HostPlatform::macOS ? macAdvice : linuxAdvice;
 
 QFont systemFontAt(QFontDatabase::SystemFont kind, double size)
 {
@@ -47,6 +52,7 @@ private slots:
     void triesNamesInOrder();
     void fontIssues_data();
     void fontIssues();
+    void adviceNamesThePlatformsTools();
     void suggestFont_data();
     void suggestFont();
     void everyAvailableNameResolvesToItsFace();
@@ -149,7 +155,7 @@ void TestFonts::fontIssues_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("issues");
 
-    const auto issue = [](const QString &head) { return QStringList{"ruvo-config.json: " + head + fontBookAdvice}; };
+    const auto issue = [](const QString &head) { return QStringList{"ruvo-config.json: " + head + ' ' + hostAdvice}; };
 
     QTest::newRow("default") << defaultConfig().fontNames << QStringList{};
     QTest::newRow("padded keyword") << QStringList{" SYSTEM "} << QStringList{};
@@ -186,6 +192,12 @@ void TestFonts::fontIssues()
     QFETCH(QStringList, issues);
 
     QCOMPARE(ruvo::fontIssues(configWithFonts(names)), issues);
+}
+
+void TestFonts::adviceNamesThePlatformsTools()
+{
+    QCOMPARE(fontNameAdvice(HostPlatform::macOS), macAdvice);
+    QCOMPARE(fontNameAdvice(HostPlatform::Linux), linuxAdvice);
 }
 
 void TestFonts::suggestFont_data()

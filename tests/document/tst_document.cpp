@@ -44,6 +44,8 @@ private slots:
     void derivedNames();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
+    void openingAFileToCreate_data();
+    void openingAFileToCreate();
     void roundTripIsByteExact_data();
     void roundTripIsByteExact();
     void failedSaveKeepsOldFileAndDirtyDocument();
@@ -215,6 +217,60 @@ void DocumentTest::unreadableFilesAreRefused()
              qPrintable(alerts[0].informativeText));
     QVERIFY(alerts[0].informativeText.size() > 30); // a reason follows
     QCOMPARE(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+}
+
+void DocumentTest::openingAFileToCreate_data()
+{
+    QTest::addColumn<QString>("name");  // below a temporary folder
+    QTest::addColumn<QString>("linkTo"); // non-empty: name is a link to this missing target
+    QTest::addColumn<bool>("opens");
+
+#ifndef Q_OS_MACOS
+    QTest::newRow("absent file in an existing folder") << "notes.txt" << QString() << true;
+#endif
+    QTest::newRow("absent folder") << "missing/notes.txt" << QString() << false;
+    // Writing through a dangling link would create its target somewhere else.
+    QTest::newRow("dangling link") << "notes.txt" << "gone.txt" << false;
+}
+
+// `ruvo notes.txt` on Linux: an empty document named after the file, which
+// exists only once saved; a place that cannot hold it keeps the alert.
+void DocumentTest::openingAFileToCreate()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, linkTo);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!linkTo.isEmpty())
+        QVERIFY(QFile::link(dir.filePath(linkTo), path));
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    ScopedScriptedDialogs dialogs;
+    if (!opens) {
+        dialogs->answerAlert(QStringLiteral("OK"));
+        QVERIFY(!readTextFileForOpening(url));
+        QCOMPARE(dialogs->alerts().size(), 1);
+        QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not open “notes.txt”."));
+        return;
+    }
+
+    const std::optional<QString> text = readTextFileForOpening(url);
+    QVERIFY(text && text->isEmpty());
+    AppState state;
+    state.loadDocument(*text, url);
+    QCOMPARE(state.windowTitle(), QStringLiteral("notes.txt"));
+    QCOMPARE(state.currentFileURL(), url); // so Save writes there without a panel
+    QVERIFY(!state.isDirty() && !state.isUntitledAndEmpty());
+    QVERIFY(!QFile::exists(path));
+    // Coming back to the front finds no file yet and changes nothing.
+    state.checkForExternalChange();
+    QVERIFY(!state.isDirty());
+
+    state.setText(QStringLiteral("first line"));
+    QVERIFY(state.saveToURL(*state.currentFileURL()));
+    QCOMPARE(readFile(path), QByteArray("first line"));
+    QVERIFY(dialogs->calls().isEmpty());
 }
 
 void DocumentTest::roundTripIsByteExact_data()

@@ -6,15 +6,34 @@
 
 namespace ruvo::test {
 
-TemporaryHome::TemporaryHome()
-    : m_oldHome(qgetenv("HOME"))
+namespace {
+
+void setVariable(const QByteArray &name, const std::optional<QByteArray> &value)
 {
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    if (value)
+        qputenv(name.constData(), *value);
+    else
+        qunsetenv(name.constData());
 }
 
-TemporaryHome::~TemporaryHome()
+} // namespace
+
+ScopedVariable::ScopedVariable(const char *name, const std::optional<QByteArray> &value)
+    : m_name(name)
 {
-    qputenv("HOME", m_oldHome);
+    if (qEnvironmentVariableIsSet(name))
+        m_old = qgetenv(name);
+    setVariable(m_name, value);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    setVariable(m_name, m_old);
+}
+
+TemporaryHome::TemporaryHome()
+    : m_home("HOME", QFile::encodeName(m_dir.path()))
+{
 }
 
 QUrl TemporaryHome::url(const QString &relative) const

@@ -5,21 +5,38 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <optional>
+
 namespace ruvo::test {
 
-// A temporary folder that also serves as HOME, so nothing a test does reaches
-// the real user's configuration.
+// Sets (or, with no value, unsets) an environment variable for its lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const std::optional<QByteArray> &value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    QByteArray m_name;
+    std::optional<QByteArray> m_old;
+};
+
+// A temporary folder that also serves as HOME, with the XDG folder variables
+// unset so that they default below it: nothing a test does reaches the real
+// user's configuration or state.
 class TemporaryHome {
 public:
     TemporaryHome();
-    ~TemporaryHome();
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &relative) const { return m_dir.filePath(relative); }
     QUrl url(const QString &relative) const;
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldHome;
+    ScopedVariable m_home;
+    ScopedVariable m_configHome{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedVariable m_stateHome{"XDG_STATE_HOME", std::nullopt};
 };
 
 // Writes bytes to a file, creating missing folders; fails the test when it cannot.
