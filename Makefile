@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run test deps build-run build-test clean
+.PHONY: run test deps build-run build-test deb clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +24,12 @@ build-test: deps
 test: build-test
 	cd build/test && NODE_PATH=$(CURDIR)/build/test/json5-ref/node_modules QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
+
+# A .deb of an optimised build, in build/release (see README).
+deb: deps
+	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build/release -j $(JOBS)
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

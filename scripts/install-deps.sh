@@ -10,6 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   fonts-dejavu-core fonts-liberation
   xvfb xauth xdotool
+  librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
+#include "platform/ApplicationIcon.h"
+#include "platform/BuildInfo.h"
 #include "platform/FileURL.h"
 #include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -24,6 +27,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     QApplication::setOrganizationName(QStringLiteral("ruvo"));
     QApplication::setApplicationDisplayName(QStringLiteral("ruvo"));
+    QApplication::setDesktopFileName(QString::fromLatin1(ruvo::build::appId));
+    QApplication::setWindowIcon(ruvo::applicationIcon());
+    // Window frames are state, not configuration: keep them out of ~/.config/ruvo.
+    ruvo::keepSettingsInStateHome();
 
     // Paths are made absolute here, against this process's working directory;
     // "..", which may follow a link, is left for the receiver to resolve.

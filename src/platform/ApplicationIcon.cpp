@@ -1,0 +1,16 @@
+#include "platform/ApplicationIcon.h"
+
+#include <QDir>
+
+namespace ruvo {
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"), QStringLiteral("ruvo-*.png"));
+    for (const QString &name : sizes.entryList())
+        icon.addFile(sizes.filePath(name));
+    return icon;
+}
+
+} // namespace ruvo
