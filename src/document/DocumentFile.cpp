@@ -131,12 +131,14 @@ void AppState::checkForExternalChange(QWidget *window)
             window->raise();
             window->activateWindow();
         }
-        const Alert alert{
+        Alert alert{
             QStringLiteral("“%1” was changed by another app.").arg(lastPathComponent(url)),
             QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your changes, "
                            "saving overwrites the other app’s version."),
             {QStringLiteral("Reload"), QStringLiteral("Keep My Changes")},
         };
+        // Return (or Escape) never throws away what the user typed.
+        alert.defaultButton = 1;
         if (Dialogs::current().runAlert(alert, window) != 0)
             return;
     }

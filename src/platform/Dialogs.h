@@ -18,8 +18,12 @@ enum class AlertStyle { Warning, Informational };
 struct Alert {
     QString message;
     QString informativeText;
+    // In the order shown; a "Cancel" button also answers Escape.
     QStringList buttons{QStringLiteral("OK")};
     AlertStyle style = AlertStyle::Warning;
+    // The button Return chooses (an index in buttons). Without a "Cancel"
+    // button it also answers Escape, so the default must be the safe choice.
+    int defaultButton = 0;
 };
 
 struct SavePanel {

@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace ruvo {
 
@@ -13,25 +16,43 @@ int QtDialogs::execAlert(const Alert &alert, QWidget *parent)
     QMessageBox box(alert.style == AlertStyle::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString(), alert.message, QMessageBox::NoButton, parent);
     box.setInformativeText(alert.informativeText);
+    // File names and reasons are shown as written, never read as markup
+    // (QMessageBox leaves the informative label to guess).
+    box.setTextFormat(Qt::PlainText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     QList<QAbstractButton *> buttons;
-    for (int i = 0; i < alert.buttons.size(); ++i) {
-        // The first button is the default (Return); "Cancel" answers Escape.
-        const QString &title = alert.buttons[i];
-        const auto role = title == QStringLiteral("Cancel") ? QMessageBox::RejectRole
-                          : i == 0                           ? QMessageBox::AcceptRole
-                                                             : QMessageBox::DestructiveRole;
-        QPushButton *button = box.addButton(title, role);
-        if (i == 0)
-            box.setDefaultButton(button);
+    QAbstractButton *cancel = nullptr;
+    for (const QString &title : alert.buttons) {
+        // One role for all but Cancel keeps the buttons in the given order
+        // whatever the desktop's button layout would do with roles.
+        const bool isCancel = title == QStringLiteral("Cancel");
+        QPushButton *button = box.addButton(title, isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        if (isCancel)
+            cancel = button;
         buttons.append(button);
     }
-    if (alert.buttons.size() == 1)
-        box.setEscapeButton(buttons.first());
+    QAbstractButton *defaultButton = buttons.value(alert.defaultButton);
+    box.setDefaultButton(qobject_cast<QPushButton *>(defaultButton));
+    box.setEscapeButton(cancel ? cancel : defaultButton);
     box.exec();
-    const int index = buttons.indexOf(box.clickedButton());
-    return index < 0 ? int(alert.buttons.size()) - 1 : index;
+    const int index = int(buttons.indexOf(box.clickedButton()));
+    return index < 0 ? int(buttons.indexOf(box.escapeButton())) : index;
 }
+
+namespace {
+
+// Qt's own file dialog opens small, with the names cut short; give it room.
+// (A desktop's native dialog sizes itself and ignores this.)
+void giveRoom(QFileDialog &dialog)
+{
+    dialog.resize(dialog.sizeHint().expandedTo(QtDialogs::minimumPanelSize));
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        details->header()->resizeSection(0, QtDialogs::minimumPanelSize.width() / 2);
+}
+
+} // namespace
 
 std::optional<QUrl> QtDialogs::execSavePanel(const SavePanel &panel, QWidget *parent)
 {
@@ -44,6 +65,7 @@ std::optional<QUrl> QtDialogs::execSavePanel(const SavePanel &panel, QWidget *pa
     if (panel.directory)
         dialog.setDirectory(panel.directory->toLocalFile());
     dialog.selectFile(panel.nameFieldValue);
+    giveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return std::nullopt;
     return dialog.selectedUrls().first();
@@ -62,6 +84,7 @@ QList<QUrl> QtDialogs::execOpenPanel(const OpenPanel &panel, QWidget *parent)
     }
     if (!panel.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    giveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedUrls();

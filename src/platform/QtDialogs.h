@@ -2,11 +2,16 @@
 
 #include "platform/Dialogs.h"
 
+#include <QSize>
+
 namespace ruvo {
 
 // The real dialogs: QMessageBox, QFileDialog and QDesktopServices.
 class QtDialogs final : public Dialogs {
 public:
+    // Open and Save panels open at least this large.
+    static constexpr QSize minimumPanelSize{800, 500};
+
     bool openExternally(const QUrl &url) override;
 
 protected:

@@ -555,10 +555,13 @@ void DocumentTest::keepMyChangesAsksOncePerVersion()
     setModified(path, 5);
 
     ScopedScriptedDialogs dialogs;
-    dialogs->answerAlert(QStringLiteral("Keep My Changes"));
+    // Return keeps the changes: typing on into the question loses nothing.
+    dialogs->pressReturnOnAlert();
     state.checkForExternalChange();
     state.checkForExternalChange(); // nothing changed on disk since: no second question
     QCOMPARE(dialogs->alerts().size(), 1);
+    QCOMPARE(dialogs->alerts()[0].buttons, (QStringList{"Reload", "Keep My Changes"}));
+    QCOMPARE(state.text(), QStringLiteral("mine"));
 
     // The next save writes the user's version over the other program's.
     QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));

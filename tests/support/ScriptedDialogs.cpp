@@ -38,6 +38,8 @@ int ScriptedDialogs::execAlert(const Alert &alert, QWidget *)
     if (next.whileShown)
         next.whileShown();
     const QString &answer = next.buttonTitle;
+    if (answer.isNull())
+        return alert.defaultButton;
     const int index = int(alert.buttons.indexOf(answer));
     if (index < 0) {
         QTest::qFail(qPrintable(QStringLiteral("alert \"%1\" has no button \"%2\" (it has %3)")

@@ -27,6 +27,8 @@ public:
     {
         m_alertAnswers.enqueue({buttonTitle, std::move(whileShown)});
     }
+    // Answer the next alert as Return does: with its default button.
+    void pressReturnOnAlert() { m_alertAnswers.enqueue({QString(), {}}); }
     // Answer the next save panel with this URL, or cancel it with std::nullopt.
     void answerSavePanel(std::optional<QUrl> url) { m_saveAnswers.enqueue(std::move(url)); }
     void answerOpenPanel(QList<QUrl> urls) { m_openAnswers.enqueue(std::move(urls)); }
