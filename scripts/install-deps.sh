@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libicu-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation adwaita-icon-theme
   xvfb xauth xdotool
   librsvg2-bin desktop-file-utils appstream dpkg-dev
 )

@@ -1,4 +1,5 @@
 #include "platform/ApplicationIcon.h"
+#include "platform/SymbolIcon.h"
 #include "platform/UserFolders.h"
 
 #include "TestEnvironment.h"
@@ -19,6 +20,7 @@ private slots:
     void baseFolders();
     void settingsLiveInStateHome();
     void applicationIconHasEverySize();
+    void menuSymbolsAreDistinct();
 };
 
 void TestDesktop::baseFolders_data()
@@ -89,6 +91,21 @@ void TestDesktop::applicationIconHasEverySize()
     const QList<QSize> sizes = icon.availableSizes();
     for (const int side : {16, 24, 32, 48, 64, 128, 256})
         QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+}
+
+// Every menu command has a picture from the icon theme (Adwaita is installed
+// with the project's dependencies), and no two share one.
+void TestDesktop::menuSymbolsAreDistinct()
+{
+    QHash<QByteArray, QString> seen; // pixels → symbol
+    for (const QString &symbol : symbolNames()) {
+        const QIcon icon = symbolIcon(symbol);
+        QVERIFY2(!icon.isNull(), qPrintable(symbol));
+        const QImage image = icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+        QVERIFY2(!seen.contains(pixels), qPrintable(symbol + " looks like " + seen.value(pixels)));
+        seen.insert(pixels, symbol);
+    }
 }
 
 QTEST_MAIN(TestDesktop)
