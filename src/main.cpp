@@ -4,6 +4,7 @@
 #include "platform/FileURL.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
+#include "platform/WindowActivation.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -45,8 +46,12 @@ int main(int argc, char *argv[])
     ruvo::AppDelegate delegate;
     instance.listen();
     QObject::connect(&instance, &ruvo::SingleInstance::pathsReceived, &delegate,
-                     [&delegate](const QStringList &received) { delegate.openURLs(fileURLs(received)); });
-    QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate, [&delegate] {
+                     [&delegate](const QStringList &received, const QByteArray &token) {
+                         ruvo::adoptActivationToken(token);
+                         delegate.openURLs(fileURLs(received));
+                     });
+    QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate, [&delegate](const QByteArray &token) {
+        ruvo::adoptActivationToken(token);
         bool visible = false;
         for (QWidget *window : QApplication::topLevelWidgets())
             visible = visible || (window->isVisible() && window->isWindow() && !window->isMinimized());

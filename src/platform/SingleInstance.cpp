@@ -12,13 +12,23 @@ namespace ruvo {
 
 namespace {
 
-// Paths travel as UTF-8, each ended by a NUL byte (NUL cannot occur in a path).
-QByteArray encode(const QStringList &paths)
+// A message is the launch's activation token, then the paths as UTF-8, each
+// field ended by a NUL byte (NUL cannot occur in a token or a path), then a
+// line feed.
+QByteArray encode(const QByteArray &token, const QStringList &paths)
 {
-    QByteArray bytes;
+    QByteArray bytes = token + '\0';
     for (const QString &path : paths)
         bytes += path.toUtf8() + '\0';
-    return bytes;
+    return bytes + '\n';
+}
+
+// What the desktop gave this launch to bring a window forward: Wayland's
+// activation token, or X11's startup id.
+QByteArray launchActivationToken()
+{
+    const QByteArray wayland = qgetenv("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : wayland;
 }
 
 QString socketFolder()
@@ -53,8 +63,7 @@ bool SingleInstance::handOver(const QStringList &paths, int timeoutMs)
     socket.connectToServer(m_serverPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(encode(paths.isEmpty() ? QStringList() : paths));
-    socket.write("\n"); // end of message, also for an empty (reopen) one
+    socket.write(encode(launchActivationToken(), paths));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // Wait for the acknowledgement, so the running instance has the paths.
@@ -87,17 +96,19 @@ void SingleInstance::acceptConnection()
             if (!buffer->endsWith('\n'))
                 return;
             buffer->chop(1);
+            QList<QByteArray> fields = buffer->split('\0');
+            const QByteArray token = fields.takeFirst();
             QStringList paths;
-            for (const QByteArray &piece : buffer->split('\0'))
-                if (!piece.isEmpty())
-                    paths.append(QString::fromUtf8(piece));
+            for (const QByteArray &field : std::as_const(fields))
+                if (!field.isEmpty())
+                    paths.append(QString::fromUtf8(field));
             buffer->clear();
             socket->write("ok");
             socket->flush();
             if (paths.isEmpty())
-                emit reopenRequested();
+                emit reopenRequested(token);
             else
-                emit pathsReceived(paths);
+                emit pathsReceived(paths, token);
         });
     }
 }

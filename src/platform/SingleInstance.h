@@ -17,7 +17,8 @@ public:
     explicit SingleInstance(const QString &name = QStringLiteral("ruvo"), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Sends the absolute paths (none means "reopen") to a running instance.
+    // Sends the absolute paths (none means "reopen") to a running instance,
+    // with this launch's activation token so that it may come to the front.
     // False when no instance answers.
     bool handOver(const QStringList &paths, int timeoutMs = 3000);
     // Becomes the running instance; a socket left by a crashed one is replaced.
@@ -26,8 +27,10 @@ public:
     QString serverPath() const { return m_serverPath; }
 
 signals:
-    void pathsReceived(const QStringList &paths);
-    void reopenRequested();
+    // `activationToken`: the second launch's XDG_ACTIVATION_TOKEN or
+    // DESKTOP_STARTUP_ID, empty when it had none.
+    void pathsReceived(const QStringList &paths, const QByteArray &activationToken);
+    void reopenRequested(const QByteArray &activationToken);
 
 private:
     void acceptConnection();

@@ -1,4 +1,5 @@
 #include "platform/ApplicationIcon.h"
+#include "platform/SingleInstance.h"
 #include "platform/SymbolIcon.h"
 #include "platform/UserFolders.h"
 
@@ -8,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <thread>
 
 using namespace ruvo;
 
@@ -21,6 +25,8 @@ private slots:
     void settingsLiveInStateHome();
     void applicationIconHasEverySize();
     void menuSymbolsAreDistinct();
+    void handOverCarriesActivationToken_data();
+    void handOverCarriesActivationToken();
 };
 
 void TestDesktop::baseFolders_data()
@@ -105,6 +111,54 @@ void TestDesktop::menuSymbolsAreDistinct()
         const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
         QVERIFY2(!seen.contains(pixels), qPrintable(symbol + " looks like " + seen.value(pixels)));
         seen.insert(pixels, symbol);
+    }
+}
+
+void TestDesktop::handOverCarriesActivationToken_data()
+{
+    QTest::addColumn<QByteArray>("waylandToken"); // null: unset
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QByteArray>("received");
+
+    const QStringList files{"/tmp/a b.txt", "/tmp/ü.txt"};
+    QTest::newRow("Wayland token") << QByteArray("wl-123") << QByteArray() << files << QByteArray("wl-123");
+    QTest::newRow("X11 startup id") << QByteArray() << QByteArray("kwin-4_TIME99") << files
+                                    << QByteArray("kwin-4_TIME99");
+    QTest::newRow("Wayland first") << QByteArray("wl-1") << QByteArray("x-1") << QStringList{} << QByteArray("wl-1");
+    QTest::newRow("none, reopen") << QByteArray() << QByteArray() << QStringList{} << QByteArray();
+}
+
+// The launcher's token travels with the paths, so the running ruvo may
+// bring its window forward for the second launch.
+void TestDesktop::handOverCarriesActivationToken()
+{
+    QFETCH(QByteArray, waylandToken);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QStringList, paths);
+    QFETCH(QByteArray, received);
+
+    const QString name = QStringLiteral("ruvo-token-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(name);
+    QVERIFY(running.listen());
+    QSignalSpy handed(&running, &SingleInstance::pathsReceived);
+    QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+
+    const auto value = [](const QByteArray &v) { return v.isNull() ? std::nullopt : std::optional(v); };
+    const test::ScopedVariable wayland("XDG_ACTIVATION_TOKEN", value(waylandToken));
+    const test::ScopedVariable x11("DESKTOP_STARTUP_ID", value(startupId));
+    bool answered = false;
+    std::thread second([&] { answered = SingleInstance(name).handOver(paths); });
+    QSignalSpy &spy = paths.isEmpty() ? reopened : handed;
+    QTRY_COMPARE(spy.count(), 1);
+    second.join();
+    QVERIFY(answered);
+    if (paths.isEmpty()) {
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(spy[0][0].toByteArray(), received);
+    } else {
+        QCOMPARE(spy[0][0].toStringList(), paths);
+        QCOMPARE(spy[0][1].toByteArray(), received);
     }
 }
 
