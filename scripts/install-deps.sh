@@ -9,7 +9,7 @@ packages=(
   libicu-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   fonts-dejavu-core fonts-liberation adwaita-icon-theme
-  xvfb xauth xdotool
+  xvfb xauth xdotool python3
   librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 

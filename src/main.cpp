@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QUrl>
-#include <QWidget>
 
 namespace {
 
@@ -50,13 +49,11 @@ int main(int argc, char *argv[])
                          ruvo::adoptActivationToken(token);
                          delegate.openURLs(fileURLs(received));
                      });
-    QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate, [&delegate](const QByteArray &token) {
-        ruvo::adoptActivationToken(token);
-        bool visible = false;
-        for (QWidget *window : QApplication::topLevelWidgets())
-            visible = visible || (window->isVisible() && window->isWindow() && !window->isMinimized());
-        delegate.handleReopen(visible);
-    });
+    QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate,
+                     [&delegate](const QByteArray &token) {
+                         ruvo::adoptActivationToken(token);
+                         delegate.handleLaunchWithoutFiles();
+                     });
     delegate.applicationDidFinishLaunching(fileURLs(paths));
     return app.exec();
 }

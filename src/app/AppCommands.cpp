@@ -31,6 +31,10 @@ bool AppCommands::canPerform(CommandId command) const
         return !target || !target->appState()->isPreviewMode();
     case CommandId::ToggleSidebar:
         return target && target->isFolderWindow();
+    case CommandId::SaveFile:
+        return !target || !target->appState()->isReadOnly;
+    case CommandId::OpenCoffee:
+        return supportPageURL().has_value();
     default:
         return respondsTo(command);
     }
@@ -168,12 +172,33 @@ void AppCommands::toggleSidebar()
 
 void AppCommands::openDocument()
 {
-    Dialogs::current().openExternally(QUrl(QString::fromUtf8(build::documentUrl)));
+    m_delegate->openUserGuide();
 }
 
 void AppCommands::openCoffee()
 {
-    Dialogs::current().openExternally(QUrl(QString::fromUtf8(build::supportUrl)));
+    if (const std::optional<QUrl> page = supportPageURL())
+        Dialogs::current().openExternally(*page);
+}
+
+std::optional<QUrl> AppCommands::supportPageURL(const QString &configured)
+{
+    const QUrl url(configured.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return std::nullopt;
+    // Names reserved so that they never lead to a real page (RFC 2606, 6761).
+    for (const QLatin1StringView reserved : {QLatin1StringView("invalid"), QLatin1StringView("example"),
+                                             QLatin1StringView("test"), QLatin1StringView("localhost"),
+                                             QLatin1StringView("example.com"), QLatin1StringView("example.net"),
+                                             QLatin1StringView("example.org")}) {
+        if (host == reserved || host.endsWith(QLatin1Char('.') + reserved))
+            return std::nullopt;
+    }
+    return url;
 }
 
 } // namespace ruvo

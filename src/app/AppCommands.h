@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/BuildInfo.h"
 #include "platform/CommandResponder.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
 
 namespace ruvo {
 
@@ -32,6 +38,10 @@ public:
     void toggleSidebar();
     void openDocument();
     void openCoffee();
+
+    // The support page the build names, if it is a web address that can lead
+    // somewhere; none leaves "Buy Me Coffee" disabled.
+    static std::optional<QUrl> supportPageURL(const QString &configured = QString::fromUtf8(build::supportUrl));
 
 private:
     AppDelegate *m_delegate;

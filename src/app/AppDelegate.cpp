@@ -10,9 +10,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace ruvo {
 
@@ -119,6 +121,18 @@ void AppDelegate::handleReopen(bool hasVisibleWindows)
     if (!controller)
         controller = openWindow();
     controller->bringToFront();
+}
+
+void AppDelegate::handleLaunchWithoutFiles()
+{
+    if (hostPlatform == HostPlatform::macOS) {
+        bool visible = false;
+        for (const MainWindowController *controller : std::as_const(m_windowControllers))
+            visible = visible || (controller->window()->isVisible() && !controller->window()->isMinimized());
+        handleReopen(visible);
+        return;
+    }
+    openWindow()->bringToFront();
 }
 
 bool AppDelegate::applicationShouldTerminate()
@@ -231,6 +245,28 @@ void AppDelegate::openFromSidebar(const QUrl &url, MainWindowController *control
         state->loadDocument(*text, url);
 }
 
+void AppDelegate::openUserGuide()
+{
+    if (m_userGuide) {
+        m_userGuide->bringToFront();
+        return;
+    }
+    QFile file(QStringLiteral(":/guide/ruvo-guide.md"));
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    MainWindowController *target = targetController();
+    if (!target || target->isFolderWindow() || !target->appState()->isUntitledAndEmpty())
+        target = openWindow();
+    AppState *state = target->appState();
+    state->isReadOnly = true;
+    state->savedText = text;
+    state->setText(text);
+    state->setWindowTitle(QStringLiteral("ruvo Guide"));
+    state->setPreviewMode(true);
+    m_userGuide = target;
+    target->bringToFront();
+    updateMenuStates();
+}
+
 MainWindowController *AppDelegate::targetController() const
 {
     // Qt knows one active window; it stands for both the key and the main window.
@@ -268,6 +304,13 @@ void AppDelegate::controllerWillClose(MainWindowController *controller)
     // The window is still inside its close event: release it afterwards.
     controller->deleteLater();
     updateMenuStates();
+    if (quitsWhenLastWindowCloses && m_windowControllers.isEmpty()) {
+        // Once the close event is over, and only if no window opened meanwhile.
+        QTimer::singleShot(0, this, [this] {
+            if (m_windowControllers.isEmpty())
+                QCoreApplication::quit();
+        });
+    }
 }
 
 void AppDelegate::installMenuBar(QMainWindow *window)

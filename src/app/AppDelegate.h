@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HostPlatform.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +37,10 @@ public:
     void openURLs(const QList<QUrl> &urls);
     void applicationDidBecomeActive();
     void handleReopen(bool hasVisibleWindows);
+    // `ruvo` started again without files while this one runs: on Linux a new
+    // untitled window in front, as a launcher or terminal asks for; on macOS
+    // the reopen rule.
+    void handleLaunchWithoutFiles();
     // Asks about every dirty window in order; false when the user cancelled.
     bool applicationShouldTerminate();
     // The Quit command: asks each dirty window once, then closes every window
@@ -46,6 +52,9 @@ public:
     void openFileOrFolder(const QUrl &url);
     void openFolder(const QUrl &url);
     void openFromSidebar(const QUrl &url, MainWindowController *controller);
+    // The user guide that ships with ruvo, read-only, in Markdown Preview; one
+    // window for it, brought forward when it is open already.
+    void openUserGuide();
     MainWindowController *targetController() const;
     AppState *targetAppState();
     void updateMenuStates();
@@ -54,6 +63,10 @@ public:
     void controllerWillClose(MainWindowController *controller);
     // Gives a new window the application's menus.
     void installMenuBar(QMainWindow *window);
+
+    // On Linux closing the last window quits: no menu bar or dock would be
+    // left to reach ruvo. On macOS ruvo keeps running with its menu bar.
+    bool quitsWhenLastWindowCloses = hostPlatform != HostPlatform::macOS;
 
     QAction *markdownPreviewItem = nullptr;
     QAction *lineNumbersItem = nullptr;
@@ -68,6 +81,7 @@ private:
 
     QList<MainWindowController *> m_windowControllers;
     MainMenu *m_mainMenu = nullptr;
+    QPointer<MainWindowController> m_userGuide;
     bool m_becameActiveWhileModal = false;
 };
 

@@ -67,6 +67,8 @@ public:
     QString savedText;
     std::optional<FileStamp> diskStamp;
     std::optional<QUrl> defaultSaveDirectory;
+    // Shown but never edited or saved (the user guide).
+    bool isReadOnly = false;
     // Told of every successful save before didSave is sent; the application
     // lets its configuration store hear of its own files here.
     std::function<void(const QUrl &)> saveListener;

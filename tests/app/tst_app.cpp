@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -49,7 +50,10 @@ private slots:
     void activationDuringAnAlertWaitsForItsEnd();
     void parentStepAfterALinkOpensTheLinkTarget();
     void closeAsksAndCancelKeepsWindow();
-    void closingEveryWindowKeepsRunningAndReopenOpensOne();
+    void closingTheLastWindow_data();
+    void closingTheLastWindow();
+    void closingOneOfTwoWindowsKeepsRunning();
+    void launchWithoutFilesWhileRunningOpensANewWindow();
     void composeWindowTitle_data();
     void composeWindowTitle();
     void windowTitleAndEditedMarkFollowDocument();
@@ -353,19 +357,67 @@ void AppTest::closeAsksAndCancelKeepsWindow()
     QCOMPARE(app->windowControllers().size(), 0);
 }
 
-void AppTest::closingEveryWindowKeepsRunningAndReopenOpensOne()
+void AppTest::closingTheLastWindow_data()
 {
+    QTest::addColumn<bool>("quits");
+    // Nothing would be left on screen to reach ruvo by.
+    QTest::newRow("Linux: quits") << true;
+    // The menu bar stays; the Dock's reopen brings a window back.
+    QTest::newRow("macOS: keeps running") << false;
+}
+
+// Runs the real event loop: quitting ends it with status 0; if ruvo keeps
+// running, the guard ends it with 42.
+void AppTest::closingTheLastWindow()
+{
+    QFETCH(bool, quits);
     AppDelegate *app = launch();
-    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-    app->windowControllers().first()->window()->close();
-    QCoreApplication::processEvents();
+    app->quitsWhenLastWindowCloses = quits;
+    QTimer::singleShot(0, app, [app] { app->windowControllers().first()->window()->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    guard.start(2000);
+    QCOMPARE(QApplication::exec(), quits ? 0 : 42);
     QCOMPARE(app->windowControllers().size(), 0);
-    QCOMPARE(quitting.count(), 0);
+    if (quits)
+        return;
 
     app->handleReopen(false);
     QCOMPARE(app->windowControllers().size(), 1);
     app->handleReopen(true);
     QCOMPARE(app->windowControllers().size(), 1);
+}
+
+// Opening a second window, and closing one of two, never quits.
+void AppTest::closingOneOfTwoWindowsKeepsRunning()
+{
+    AppDelegate *app = launch();
+    app->quitsWhenLastWindowCloses = true;
+    app->openWindow();
+    QTimer::singleShot(0, app, [app] { app->windowControllers().first()->window()->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    guard.start(500);
+    QCOMPARE(QApplication::exec(), 42);
+    QCOMPARE(app->windowControllers().size(), 1);
+}
+
+// `ruvo` again without files: another untitled window, in front, even
+// while one is open.
+void AppTest::launchWithoutFilesWhileRunningOpensANewWindow()
+{
+    if (hostPlatform == HostPlatform::macOS)
+        QSKIP("the reopen rule applies there");
+    AppDelegate *app = launch();
+    MainWindowController *first = app->windowControllers().first();
+    app->handleLaunchWithoutFiles();
+    QCOMPARE(app->windowControllers().size(), 2);
+    MainWindowController *second = app->windowControllers().last();
+    QVERIFY(second != first && second->appState()->isUntitledAndEmpty());
+    QVERIFY(QTest::qWaitForWindowActive(second->window()));
+    QCOMPARE(app->targetController(), second);
 }
 
 void AppTest::composeWindowTitle_data()

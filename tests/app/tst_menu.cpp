@@ -1,7 +1,10 @@
+#include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
 #include "app/MainWindowController.h"
 #include "document/AppState.h"
+#include "editor/MacEditorView.h"
+#include "editor/RuvoTextView.h"
 #include "sidebar/FolderState.h"
 #include "views/ContentView.h"
 
@@ -43,7 +46,10 @@ private slots:
     void editCommandsReachFocusedText();
     void editItemsEnabledAsTheFocusedViewAllows_data();
     void editItemsEnabledAsTheFocusedViewAllows();
-    void supportItemsOpenWebPages();
+    void documentOpensTheGuideReadOnly();
+    void buyMeCoffeeFollowsTheBuild();
+    void supportPageURL_data();
+    void supportPageURL();
 
 private:
     QAction *item(const QString &title) const { return m_delegate->mainMenu()->action(title); }
@@ -301,16 +307,69 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
     QCOMPARE(actual, enabled);
 }
 
-void MenuTest::supportItemsOpenWebPages()
+// The guide ships with ruvo: it opens in a window of its own, in the
+// preview, and can be read but not changed or saved.
+void MenuTest::documentOpensTheGuideReadOnly()
 {
     ScopedScriptedDialogs dialogs;
     trigger(QStringLiteral("Document"));
+    QCOMPARE(m_delegate->windowControllers().size(), 1); // the empty launch window is reused
+    MainWindowController *guide = m_delegate->windowControllers().first();
+    AppState *state = guide->appState();
+    QCOMPARE(state->windowTitle(), QStringLiteral("ruvo Guide"));
+    QVERIFY(state->text().startsWith(QStringLiteral("# ruvo guide\n")));
+    QVERIFY(state->isPreviewMode() && state->isReadOnly && !state->isDirty());
+    QVERIFY(dialogs->calls().isEmpty());
+
+    m_delegate->openWindow()->bringToFront();
+    trigger(QStringLiteral("Document"));
+    QCOMPARE(m_delegate->windowControllers().size(), 2);
+    QTRY_COMPARE(m_delegate->targetController(), guide);
+
+    // The raw Markdown stays read-only, and there is nothing to save.
+    trigger(QStringLiteral("Markdown Preview"));
+    QTRY_VERIFY(guide->contentView()->editorView());
+    QVERIFY(guide->contentView()->editorView()->textView()->isReadOnly());
+    m_delegate->mainMenu()->validate();
+    QVERIFY(!item(QStringLiteral("Save"))->isEnabled());
+    QVERIFY(dialogs->calls().isEmpty());
+}
+
+// Listed always; enabled only when the build names a page that can exist.
+void MenuTest::buyMeCoffeeFollowsTheBuild()
+{
+    ScopedScriptedDialogs dialogs;
+    m_delegate->mainMenu()->validate();
+    const std::optional<QUrl> page = AppCommands::supportPageURL();
+    QCOMPARE(item(QStringLiteral("Buy Me Coffee"))->isEnabled(), page.has_value());
     trigger(QStringLiteral("Buy Me Coffee"));
-    QCOMPARE(dialogs->calls().size(), 2);
-    for (const auto &call : dialogs->calls()) {
-        const QUrl url = std::get<test::ScriptedDialogs::ExternalCall>(call).url;
-        QVERIFY(url.isValid() && url.scheme().startsWith(QStringLiteral("http")));
-    }
+    QCOMPARE(dialogs->calls().size(), page ? 1 : 0);
+}
+
+void MenuTest::supportPageURL_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("opened"); // empty: the item is disabled
+
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("https page") << "https://ruvo.org/coffee" << "https://ruvo.org/coffee";
+    QTest::newRow("spaces around") << "  http://ruvo.org/coffee " << "http://ruvo.org/coffee";
+    QTest::newRow("no scheme") << "ruvo.org/coffee" << "";
+    QTest::newRow("not the web") << "file:///etc/passwd" << "";
+    QTest::newRow("mail") << "mailto:ruvo@ruvo.org" << "";
+    // Reserved names that can never lead anywhere.
+    QTest::newRow(".invalid") << "https://ruvo.invalid/coffee" << "";
+    QTest::newRow("example.com") << "https://www.example.com/" << "";
+    QTest::newRow("localhost") << "http://localhost:8080/" << "";
+    QTest::newRow("broken") << "https://exa mple.org/" << "";
+}
+
+void MenuTest::supportPageURL()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, opened);
+    const std::optional<QUrl> page = AppCommands::supportPageURL(configured);
+    QCOMPARE(page ? page->toString() : QString(), opened);
 }
 
 QTEST_MAIN(MenuTest)
