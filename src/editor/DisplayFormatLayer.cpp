@@ -121,7 +121,7 @@ void DisplayFormatLayer::setMatchHighlights(const QList<MatchHighlight> &matches
         const qsizetype end = match.start + match.length;
         if (match.start < 0 || match.length <= 0 || end > textLength)
             continue;
-        m_backgrounds.push_back({match.start, end, match.color});
+        m_backgrounds.push_back({match.start, end, match.color, match.textColor});
     }
     std::stable_sort(m_backgrounds.begin(), m_backgrounds.end(),
                      [](const BackgroundRange &a, const BackgroundRange &b) { return a.start < b.start; });
@@ -284,6 +284,8 @@ bool DisplayFormatLayer::applyBlock(const QTextBlock &block)
     for (auto it = firstBackground; it != endBackground; ++it) {
         QTextCharFormat format;
         format.setBackground(it->color);
+        if (it->textColor.isValid())
+            format.setForeground(it->textColor);
         add(it->start, it->end, format);
     }
 

@@ -22,6 +22,8 @@ struct MatchHighlight {
     qsizetype start = 0;
     qsizetype length = 0;
     QColor color;
+    // The text drawn on the match, over its syntax colour; invalid keeps that.
+    QColor textColor;
 
     friend bool operator==(const MatchHighlight &, const MatchHighlight &) = default;
 };
@@ -68,6 +70,7 @@ private:
         qsizetype start;
         qsizetype end;
         QColor color;
+        QColor textColor;
     };
 
     explicit DisplayFormatLayer(QPlainTextEdit *view);

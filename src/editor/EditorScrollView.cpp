@@ -4,9 +4,12 @@
 #include "editor/RuvoTextView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -15,7 +18,11 @@ EditorScrollView::EditorScrollView(QWidget *parent)
     : QWidget(parent)
     , m_textView(new RuvoTextView(this))
     , m_ruler(new LineNumberRulerView(m_textView))
+    , m_topStrip(new QWidget(m_textView))
 {
+    m_topStrip->setBackgroundRole(QPalette::Base);
+    m_topStrip->setAutoFillBackground(true);
+    m_topStrip->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_textView);
@@ -38,12 +45,31 @@ void EditorScrollView::setRulersVisible(bool visible)
     tile();
 }
 
+void EditorScrollView::setTopInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == m_topInset)
+        return;
+    QScrollBar *scrollBar = m_textView->verticalScrollBar();
+    const int value = scrollBar->value();
+    // The view scrolls by lines: as many as the strip is high keep the text
+    // in place while the strip covers what was at the top.
+    const qreal lineHeight = QFontMetricsF(m_textView->font()).lineSpacing();
+    const int lines = lineHeight > 0 ? int(std::lround((inset - m_topInset) / lineHeight)) : 0;
+    m_topInset = inset;
+    tile();
+    if (value > 0)
+        scrollBar->setValue(std::clamp(value + lines, scrollBar->minimum(), scrollBar->maximum()));
+}
+
 void EditorScrollView::tile()
 {
     const int width = m_rulersVisible ? int(std::ceil(m_ruler->ruleThickness())) : 0;
-    m_textView->setLeftViewportMargin(width);
+    m_textView->setViewportInsets(width, m_topInset);
     const QRect area = m_textView->contentsRect();
-    m_ruler->setGeometry(area.left(), area.top(), width, area.height());
+    m_ruler->setGeometry(area.left(), area.top() + m_topInset, width, area.height() - m_topInset);
+    m_topStrip->setGeometry(area.left(), area.top(), area.width(), m_topInset);
+    m_topStrip->setVisible(m_topInset > 0);
 }
 
 bool EditorScrollView::eventFilter(QObject *watched, QEvent *event)

@@ -22,7 +22,14 @@ public:
     bool rulersVisible() const { return m_rulersVisible; }
     void setRulersVisible(bool visible);
 
-    // Gives the ruler its thickness at the text's left, or no room at all.
+    // Room kept free above the text, the first line included, so that what
+    // floats there (the find bar) never covers a line. The text stays where
+    // it was on screen unless it is scrolled to its top.
+    void setTopInset(int inset);
+    int topInset() const { return m_topInset; }
+
+    // Gives the ruler its thickness at the text's left, or no room at all,
+    // and the top inset its strip.
     void tile();
 
 protected:
@@ -33,6 +40,8 @@ private:
     RuvoTextView *m_textView;
     LineNumberRulerView *m_ruler;
     bool m_rulersVisible = false;
+    int m_topInset = 0;
+    QWidget *m_topStrip; // paints the inset in the text's background
     QPointer<QWidget> m_shownInWindow;
 };
 

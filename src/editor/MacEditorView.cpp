@@ -118,8 +118,11 @@ void MacEditorView::updateView(const Inputs &inputs)
         replaceText(inputs.text, sameDocument);
     }
     m_coordinator.shownURL = inputs.documentURL;
+    if (view->isReadOnly() != inputs.isReadOnly)
+        view->setReadOnly(inputs.isReadOnly);
 
     m_coordinator.highlighter->setLanguage(inputs.language);
+    m_scrollView->setTopInset(inputs.topInset);
     updateRuler(inputs.showLineNumbers);
     paintMatches();
     revealCurrentMatch();
@@ -214,12 +217,20 @@ QColor MacEditorView::otherMatchColor(const QPalette &palette)
     return yellow;
 }
 
+QColor MacEditorView::matchTextColor(const QPalette &)
+{
+    // Light syntax colours of a dark appearance on yellow or orange would
+    // fade into it; dark text reads on both match colours in either appearance.
+    return QColor(0x1d, 0x1d, 0x1f);
+}
+
 void MacEditorView::paintMatches()
 {
     const Inputs &inputs = m_coordinator.parent;
     const qsizetype length = m_mirror.text().size();
     const QColor current = currentMatchColor(palette());
     const QColor other = otherMatchColor(palette());
+    const QColor text = matchTextColor(palette());
     QList<MatchHighlight> highlights;
     highlights.reserve(inputs.matches.size());
     for (qsizetype i = 0; i < inputs.matches.size(); ++i) {
@@ -229,7 +240,7 @@ void MacEditorView::paintMatches()
         const qsizetype start = m_mirror.toViewPosition(match.start);
         const qsizetype end = m_mirror.toViewPosition(match.start + match.length);
         const bool isCurrent = inputs.currentMatchIndex && *inputs.currentMatchIndex == i;
-        highlights.append({start, end - start, isCurrent ? current : other});
+        highlights.append({start, end - start, isCurrent ? current : other, text});
     }
     DisplayFormatLayer::of(textView())->setMatchHighlights(highlights);
 }

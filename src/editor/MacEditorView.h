@@ -48,6 +48,9 @@ public:
         std::shared_ptr<const SyntaxLanguage> language;
         // Absent for an unsaved document.
         std::optional<QUrl> documentURL;
+        bool isReadOnly = false;
+        // Room above the first line while the find bar floats there.
+        int topInset = 0;
     };
 
     struct RevealedMatch {
@@ -81,6 +84,8 @@ public:
     // Match backgrounds: the current match, every other match.
     static QColor currentMatchColor(const QPalette &palette);
     static QColor otherMatchColor(const QPalette &palette);
+    // The colour of the text on a match of either kind.
+    static QColor matchTextColor(const QPalette &palette);
 
 protected:
     void changeEvent(QEvent *event) override;

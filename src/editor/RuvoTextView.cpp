@@ -207,9 +207,9 @@ QRectF RuvoTextView::blockRectInViewport(const QTextBlock &block) const
     return blockBoundingGeometry(block).translated(contentOffset());
 }
 
-void RuvoTextView::setLeftViewportMargin(int width)
+void RuvoTextView::setViewportInsets(int left, int top)
 {
-    setViewportMargins(width, 0, 0, 0);
+    setViewportMargins(left, top, 0, 0);
 }
 
 void RuvoTextView::keyPressEvent(QKeyEvent *event)

@@ -57,8 +57,10 @@ public:
     // The block's rectangle in viewport coordinates.
     QRectF blockRectInViewport(const QTextBlock &block) const;
     // Room at the viewport's left for the ruler, in device-independent pixels.
-    void setLeftViewportMargin(int width);
+    // Room beside the text: the ruler's at the left, the find bar's at the top.
+    void setViewportInsets(int left, int top);
     int leftViewportMargin() const { return viewportMargins().left(); }
+    int topViewportMargin() const { return viewportMargins().top(); }
 
     void shiftRight();
     void shiftLeft();

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -58,10 +59,8 @@ BarColors barColors(const QPalette &palette)
     colors.red = dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     colors.separator = colors.primary;
     colors.separator.setAlphaF(0.1f);
-    // The material is translucent but thick: the text below must not compete
-    // with the search field.
+    // Opaque: text scrolled under the bar must never show through the field.
     colors.background = palette.color(QPalette::Window);
-    colors.background.setAlphaF(0.96f);
     return colors;
 }
 
@@ -386,6 +385,11 @@ QRect SearchBarView::barGeometry() const
     return m_bar->geometry().translated(pos());
 }
 
+int SearchBarView::clearance() const
+{
+    return kTopOffset + m_bar->sizeHint().height() + kSpacing;
+}
+
 void SearchBarView::refreshCount()
 {
     m_countLabel->setVisible(!m_inputs.text.isEmpty());
@@ -440,6 +444,14 @@ bool SearchBarView::eventFilter(QObject *watched, QEvent *event)
                 closeSearch();
                 return true;
             }
+        } else if (event->type() == QEvent::FocusIn) {
+            // As the platform's search field does: arriving by the keyboard or
+            // by showing the bar selects the search, so typing replaces it; a
+            // click places the caret, and returning to the window keeps it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason)
+                m_field->selectAll();
         }
     } else if (watched == m_watchedHost && event->type() == QEvent::Resize) {
         const QPoint rest = restingPosition(m_watchedHost->width());

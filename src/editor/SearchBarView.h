@@ -71,6 +71,9 @@ public:
     QPoint restingPosition(int hostWidth) const;
     // The visible bar, without its shadow, in parent coordinates.
     QRect barGeometry() const;
+    // How far down from the host's top edge the resting bar and a gap below
+    // it reach: text there would be covered.
+    int clearance() const;
 
     bool isCloseHovered() const;
 

@@ -94,6 +94,7 @@ MacEditorView::Inputs ContentView::editorInputs(AppState *appState, const Config
     inputs.config = configStore.config();
     inputs.language = configStore.syntax().languageFor(appState->currentFileURL());
     inputs.documentURL = appState->currentFileURL();
+    inputs.isReadOnly = appState->isReadOnly;
     return inputs;
 }
 
@@ -135,7 +136,9 @@ void ContentView::recompose()
     if (state->isPreviewMode()) {
         showPreview(previewInputs(*state));
     } else {
-        showEditor(editorInputs(state, *m_configStore, matches));
+        MacEditorView::Inputs inputs = editorInputs(state, *m_configStore, matches);
+        inputs.topInset = state->showSearchBar() ? m_searchBar->clearance() : 0;
+        showEditor(inputs);
     }
     m_searchBar->update(searchBarInputs(*state, matches));
     if (m_sidebar)

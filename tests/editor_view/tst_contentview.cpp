@@ -12,6 +12,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -20,6 +21,8 @@
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace ruvo;
 
@@ -85,6 +88,11 @@ private slots:
     void findBarStepsWrapAround_data();
     void findBarStepsWrapAround();
     void findBarFloatsAtTheTopCentre();
+    void currentMatchIsNeverUnderTheFindBar_data();
+    void currentMatchIsNeverUnderTheFindBar();
+    void findFieldSelectsItsTextWhenFocused();
+    void matchesStayReadableInBothAppearances_data();
+    void matchesStayReadableInBothAppearances();
     void escapeInTheFindBarReturnsToTheText();
     void previewShowsTheTextAndLeavingItBuildsANewEditor();
     void previewShowsSearchMatchesInBold_data();
@@ -254,6 +262,147 @@ void ContentViewTest::findBarFloatsAtTheTopCentre()
 
     shown.state.setShowSearchBar(false);
     QTRY_VERIFY(!bar->isVisible());
+}
+
+void ContentViewTest::currentMatchIsNeverUnderTheFindBar_data()
+{
+    QTest::addColumn<int>("matchLine"); // zero-based line of the only match
+    QTest::addColumn<int>("scrolledTo"); // first line shown before searching
+
+    QTest::newRow("first line, at the top") << 0 << 0;
+    QTest::newRow("second line, at the top") << 1 << 0;
+    QTest::newRow("far down") << 150 << 0;
+    // Revealing scrolls back up to a match above the view.
+    QTest::newRow("above the view") << 40 << 120;
+}
+
+// The bar floats over the top of the text: the view keeps room there while
+// it shows, so the match revealed is always fully below it.
+void ContentViewTest::currentMatchIsNeverUnderTheFindBar()
+{
+    QFETCH(int, matchLine);
+    QFETCH(int, scrolledTo);
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << (i == matchLine ? QStringLiteral("the needle is here") : QStringLiteral("hay %1").arg(i));
+    shown.state.setText(lines.join(QLatin1Char('\n')));
+    QVERIFY(shown.settle());
+    RuvoTextView *view = shown.textView();
+    view->verticalScrollBar()->setValue(scrolledTo);
+
+    shown.state.setShowSearchBar(true);
+    shown.state.setSearchText(QStringLiteral("needle"));
+    QVERIFY(shown.settle());
+    SearchBarView *bar = shown.content->searchBar();
+    QTRY_COMPARE(bar->barGeometry().top(), SearchBarView::kTopOffset); // at rest
+    const QTextBlock block = view->document()->findBlockByNumber(matchLine);
+    const QRectF inView = view->blockRectInViewport(block);
+    const QPoint top = view->viewport()->mapTo(shown.content->editorStack(), inView.topLeft().toPoint());
+    const QPoint bottom = view->viewport()->mapTo(shown.content->editorStack(), inView.bottomLeft().toPoint());
+    QVERIFY2(top.y() >= bar->barGeometry().bottom(),
+             qPrintable(QStringLiteral("line top %1, bar bottom %2").arg(top.y()).arg(bar->barGeometry().bottom())));
+    QVERIFY(bottom.y() <= view->viewport()->mapTo(shown.content->editorStack(), QPoint(0, view->viewport()->height())).y());
+
+    // Closing the bar gives the room back.
+    shown.state.setShowSearchBar(false);
+    QVERIFY(shown.settle());
+    QCOMPARE(view->topViewportMargin(), 0);
+}
+
+// As the platform's search field: showing the bar again with a search in it
+// selects that search, so typing replaces it; a click only places the caret.
+void ContentViewTest::findFieldSelectsItsTextWhenFocused()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.window.activateWindow();
+    QTRY_VERIFY(shown.window.isActiveWindow());
+    shown.state.setText(QStringLiteral("find me, find me"));
+    shown.state.setShowSearchBar(true);
+    QTRY_COMPARE(QApplication::focusWidget(), shown.searchField());
+    QTest::keyClicks(shown.searchField(), QStringLiteral("me"));
+
+    shown.textView()->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), shown.textView());
+    shown.searchField()->setFocus(Qt::ShortcutFocusReason);
+    QCOMPARE(shown.searchField()->selectedText(), QStringLiteral("me"));
+    QTest::keyClicks(shown.searchField(), QStringLiteral("find"));
+    QCOMPARE(shown.state.searchText(), QStringLiteral("find"));
+
+    shown.textView()->setFocus(Qt::MouseFocusReason);
+    shown.searchField()->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!shown.searchField()->hasSelectedText());
+}
+
+namespace {
+
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor &top, const QColor &below)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + below.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + below.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + below.blueF() * (1 - alpha)));
+}
+
+} // namespace
+
+void ContentViewTest::matchesStayReadableInBothAppearances_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(239, 239, 239) << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(45, 45, 45) << QColor(30, 30, 30);
+}
+
+// The text on a match keeps 3:1 against it, whatever colour the syntax gave
+// the text: the colour actually laid out over the match is checked.
+void ContentViewTest::matchesStayReadableInBothAppearances()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, base);
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    QPalette palette = shown.window.palette();
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, window.lightness() < 128 ? QColor(230, 230, 230) : QColor(20, 20, 20));
+    shown.window.setPalette(palette);
+    shown.state.setText(QStringLiteral("one two one"));
+    shown.state.setShowSearchBar(true);
+    shown.state.setSearchText(QStringLiteral("one"));
+    QVERIFY(shown.settle());
+    RuvoTextView *view = shown.textView();
+    DisplayFormatLayer::of(view)->applyAll();
+
+    const QList<QTextLayout::FormatRange> formats = view->document()->firstBlock().layout()->formats();
+    int checked = 0;
+    for (const QTextLayout::FormatRange &range : formats) {
+        if (!range.format.hasProperty(QTextFormat::BackgroundBrush))
+            continue;
+        const QColor background = over(range.format.background().color(), base);
+        const QColor text = range.format.hasProperty(QTextFormat::ForegroundBrush)
+                                ? range.format.foreground().color()
+                                : palette.color(QPalette::Text);
+        QVERIFY2(contrast(text, background) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), background.name()).arg(contrast(text, background))));
+        ++checked;
+    }
+    QCOMPARE(checked, 2); // the current match and the other one
 }
 
 void ContentViewTest::escapeInTheFindBarReturnsToTheText()
