@@ -1,6 +1,8 @@
 #include "platform/QtDialogs.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -48,8 +50,15 @@ namespace {
 void giveRoom(QFileDialog &dialog)
 {
     dialog.resize(dialog.sizeHint().expandedTo(QtDialogs::minimumPanelSize));
-    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
-        details->header()->resizeSection(0, QtDialogs::minimumPanelSize.width() / 2);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        // Names get the most room; the date column fits a whole date and time.
+        QHeaderView *header = details->header();
+        header->resizeSection(0, QtDialogs::minimumPanelSize.width() * 9 / 20);
+        const QString longestDate =
+            QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+        if (header->count() > 3)
+            header->resizeSection(3, details->fontMetrics().horizontalAdvance(longestDate) + 24);
+    }
 }
 
 } // namespace
