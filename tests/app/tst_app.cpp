@@ -25,6 +25,21 @@ using namespace ruvo;
 using ruvo::test::ScopedScriptedDialogs;
 using ruvo::test::writeFile;
 
+namespace {
+
+// Runs the real event loop: ruvo quitting ends it with status 0; if ruvo
+// keeps running, it is ended with 42 after `ms`.
+int runEventLoop(int ms)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    guard.start(ms);
+    return QApplication::exec();
+}
+
+} // namespace
+
 class AppTest : public QObject {
     Q_OBJECT
 
@@ -366,19 +381,13 @@ void AppTest::closingTheLastWindow_data()
     QTest::newRow("macOS: keeps running") << false;
 }
 
-// Runs the real event loop: quitting ends it with status 0; if ruvo keeps
-// running, the guard ends it with 42.
 void AppTest::closingTheLastWindow()
 {
     QFETCH(bool, quits);
     AppDelegate *app = launch();
     app->quitsWhenLastWindowCloses = quits;
     QTimer::singleShot(0, app, [app] { app->windowControllers().first()->window()->close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    guard.start(2000);
-    QCOMPARE(QApplication::exec(), quits ? 0 : 42);
+    QCOMPARE(runEventLoop(2000), quits ? 0 : 42);
     QCOMPARE(app->windowControllers().size(), 0);
     if (quits)
         return;
@@ -396,11 +405,7 @@ void AppTest::closingOneOfTwoWindowsKeepsRunning()
     app->quitsWhenLastWindowCloses = true;
     app->openWindow();
     QTimer::singleShot(0, app, [app] { app->windowControllers().first()->window()->close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    guard.start(500);
-    QCOMPARE(QApplication::exec(), 42);
+    QCOMPARE(runEventLoop(500), 42);
     QCOMPARE(app->windowControllers().size(), 1);
 }
 
