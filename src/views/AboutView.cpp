@@ -1,7 +1,7 @@
 #include "views/AboutView.h"
 
+#include "platform/ApplicationIcon.h"
 #include "platform/BuildInfo.h"
-#include "syntax/BundledResources.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -40,10 +40,9 @@ AboutView::AboutView(QWidget *window, const Version &version)
     setWindowTitle(QStringLiteral("About ruvo"));
     setWindowModality(Qt::WindowModal);
 
-    registerBundledResources();
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(QPixmap(QStringLiteral(":/icon.png")));
+    icon->setPixmap(applicationIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     icon->setAccessibleName(QStringLiteral("ruvo"));
 
