@@ -1,0 +1,30 @@
+#include "markdown/PageSlice.h"
+
+#include "markdown/PageBreak.h"
+
+namespace ruvo {
+
+QList<PageSlice> pageSlices(const PageRenderer &renderPage, qreal documentHeight, qreal pageHeight)
+{
+    // Room below the document's end, so its last line never starts a page of its own.
+    const qreal limit = documentHeight + 16;
+    QList<PageSlice> slices;
+    qreal top = 0;
+    for (;;) {
+        std::optional<PageBreak> pageBreak;
+        if (const std::optional<QImage> bitmap = renderPage(top))
+            pageBreak = findPageBreak(*bitmap, pageHeight);
+        // The bitmap is released here, before the next page is rendered.
+        if (!slices.isEmpty() && top >= documentHeight && (!pageBreak || pageBreak->isBlank))
+            break;
+        const bool last = top + pageHeight >= limit;
+        const qreal height = last || !pageBreak ? pageHeight : pageBreak->cutHeight;
+        slices.append({top, height});
+        if (last)
+            break;
+        top += height;
+    }
+    return slices;
+}
+
+} // namespace ruvo
