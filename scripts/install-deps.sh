@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-liberation adwaita-icon-theme
   xvfb xauth xdotool python3
   librsvg2-bin desktop-file-utils appstream dpkg-dev
+  poppler-utils
 )
 
 missing=()

@@ -30,6 +30,8 @@ struct SavePanel {
     QString nameFieldValue;
     std::optional<QUrl> directory;
     bool canCreateDirectories = true;
+    // File name extensions the panel accepts, without the dot; empty: any file.
+    QStringList allowedExtensions;
 };
 
 struct OpenPanel {

@@ -73,6 +73,13 @@ std::optional<QUrl> QtDialogs::execSavePanel(const SavePanel &panel, QWidget *pa
         dialog.setOption(QFileDialog::ReadOnly);
     if (panel.directory)
         dialog.setDirectory(panel.directory->toLocalFile());
+    if (!panel.allowedExtensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString &extension : panel.allowedExtensions)
+            patterns.append(QStringLiteral("*.") + extension);
+        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        dialog.setDefaultSuffix(panel.allowedExtensions.first());
+    }
     dialog.selectFile(panel.nameFieldValue);
     giveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())

@@ -41,10 +41,14 @@ TextReadResult readUtf8File(const QUrl &url)
 
 QString writeUtf8FileAtomically(const QUrl &url, const QString &text)
 {
+    return writeFileAtomically(url, text.toUtf8());
+}
+
+QString writeFileAtomically(const QUrl &url, const QByteArray &bytes)
+{
     QSaveFile file(url.toLocalFile());
     if (!file.open(QIODevice::WriteOnly))
         return sentence(file.errorString());
-    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -34,5 +34,7 @@ TextReadResult readUtf8File(const QUrl &url);
 // so a failure leaves the old file as it was. Returns an empty string on
 // success, else the reason.
 QString writeUtf8FileAtomically(const QUrl &url, const QString &text);
+// The same for any bytes.
+QString writeFileAtomically(const QUrl &url, const QByteArray &bytes);
 
 } // namespace ruvo

@@ -1,0 +1,45 @@
+#include "markdown/MarkdownPDFExporter.h"
+
+#include "document/AppState.h"
+#include "markdown/DocumentPDF.h"
+#include "markdown/ImagePrefetch.h"
+#include "markdown/MarkdownRenderer.h"
+#include "markdown/PDFExportDialogs.h"
+#include "markdown/PrefetchedImageProvider.h"
+
+#include <QPointer>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace ruvo::MarkdownPDFExporter {
+
+void exportMarkdownPDF(AppState &state, QWidget *window, const ImageLoadLimits &limits)
+{
+    QMetaObject::invokeMethod(&state, [state = &state, window = QPointer<QWidget>(window), limits] {
+        prefetchImagesForExport(*state, [state = QPointer<AppState>(state), window](const PrefetchedImages &images) {
+            if (images.wasCancelled || !state)
+                return;
+            const std::optional<QByteArray> bytes = renderPDF(state->text(), state->documentDirectory(), images);
+            if (bytes && savePDF(*bytes, state->exportBaseName(), window))
+                reportFailedImages(images.failed, window);
+        }, limits);
+    }, Qt::QueuedConnection);
+}
+
+std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional<QUrl> &baseURL,
+                                    const PrefetchedImages &images)
+{
+    LetterPDFWriter pdf;
+    MarkdownRenderOptions options;
+    options.baseURL = baseURL;
+    options.theme = previewTheme();
+    options.colorScheme = MarkdownColorScheme::Light;
+    options.blockImageProvider = std::make_shared<PrefetchedImageProvider>(images);
+    options.inlineImageProvider = std::make_shared<PrefetchedInlineImageProvider>(images);
+    options.width = kDocumentPageWidth;
+    options.layoutDevice = pdf.device();
+    const std::unique_ptr<QTextDocument> document = renderMarkdown(markdown, options);
+    return documentPDF(*document, pdf);
+}
+
+} // namespace ruvo::MarkdownPDFExporter

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace ruvo {
+
+// The save step both PDF exports share: a save panel proposing
+// baseName + ".pdf", then an atomic write, or the "Could not export the
+// PDF." alert. Whether the file was written.
+bool savePDF(const QByteArray &bytes, const QString &baseName, QWidget *window = nullptr);
+
+// After a written Markdown export: the alert that lists the images that could
+// not be loaded (the first five, then how many more); nothing when none failed.
+void reportFailedImages(const QList<QUrl> &failed, QWidget *window = nullptr);
+
+} // namespace ruvo

@@ -1,0 +1,15 @@
+#include "markdown/PrefetchedImages.h"
+
+#include "markdown/ImageURLs.h"
+
+namespace ruvo {
+
+std::optional<MarkdownImage> PrefetchedImages::find(const QUrl &url) const
+{
+    const auto found = images.constFind(imageKey(url));
+    if (found == images.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace ruvo

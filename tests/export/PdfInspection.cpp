@@ -1,0 +1,102 @@
+#include "PdfInspection.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace ruvo::test {
+
+namespace {
+
+// Runs a poppler tool on the PDF written to a temporary file; its standard
+// output. `trailing` follows the input file name ("-" asks pdftotext for
+// standard output).
+QByteArray runTool(const QString &tool, QStringList arguments, const QByteArray &pdf, const QStringList &trailing = {})
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.pdf"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    arguments.append(input);
+    arguments.append(trailing);
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(tool), process.readAllStandardError().constData());
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+double attribute(const QString &tag, const QString &name)
+{
+    const QRegularExpression pattern(name + QStringLiteral("=\"([0-9.]+)\""));
+    return pattern.match(tag).captured(1).toDouble();
+}
+
+} // namespace
+
+PdfInfo pdfInfo(const QByteArray &pdf)
+{
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {}, pdf));
+    PdfInfo result;
+    result.pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    result.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    return result;
+}
+
+QString pdfText(const QByteArray &pdf, int first, int last)
+{
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (first > 0)
+        arguments << QStringLiteral("-f") << QString::number(first);
+    if (last > 0)
+        arguments << QStringLiteral("-l") << QString::number(last);
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), arguments, pdf, {QStringLiteral("-")}));
+}
+
+QList<PdfWord> pdfWords(const QByteArray &pdf)
+{
+    const QString html = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf,
+                {QStringLiteral("-")}));
+    static const QRegularExpression tag(QStringLiteral("<page |<word ([^>]*)>([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
+        if (match.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        const QString attributes = match.captured(1);
+        const QPointF topLeft(attribute(attributes, QStringLiteral("xMin")), attribute(attributes, QStringLiteral("yMin")));
+        const QPointF bottomRight(attribute(attributes, QStringLiteral("xMax")), attribute(attributes, QStringLiteral("yMax")));
+        words.append({match.captured(2), QRectF(topLeft, bottomRight), page});
+    }
+    return words;
+}
+
+QImage pdfPageImage(const QByteArray &pdf, int page, int dpi)
+{
+    const QByteArray png = runTool(QStringLiteral("pdftoppm"),
+                                   {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                    QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                    QStringLiteral("-singlefile")},
+                                   pdf);
+    QImage image;
+    image.loadFromData(png);
+    return image;
+}
+
+int occurrences(const QString &text, const QString &needle)
+{
+    return int(text.count(needle));
+}
+
+} // namespace ruvo::test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+namespace ruvo::test {
+
+// A PDF as poppler's command-line tools read it.
+struct PdfInfo {
+    int pages = 0;
+    QSizeF pageSize; // in points
+};
+
+struct PdfWord {
+    QString text;
+    QRectF box; // in points from the page's top left
+    int page = 0; // from 1
+};
+
+PdfInfo pdfInfo(const QByteArray &pdf);
+// The extractable text of the pages from `first` to `last` (1-based; 0: all).
+QString pdfText(const QByteArray &pdf, int first = 0, int last = 0);
+QList<PdfWord> pdfWords(const QByteArray &pdf);
+// One page rasterised at `dpi`.
+QImage pdfPageImage(const QByteArray &pdf, int page, int dpi);
+// How often `needle` occurs in `text`.
+int occurrences(const QString &text, const QString &needle);
+
+} // namespace ruvo::test
