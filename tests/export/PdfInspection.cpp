@@ -82,6 +82,20 @@ QList<PdfWord> pdfWords(const QByteArray &pdf)
     return words;
 }
 
+QList<PdfImage> pdfImages(const QByteArray &pdf)
+{
+    // "page num type width height ..." after two heading lines.
+    const QStringList lines = QString::fromUtf8(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list")}, pdf))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<PdfImage> images;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].simplified().split(QLatin1Char(' '));
+        if (fields.size() > 4 && fields[2] == QLatin1String("image"))
+            images.append({fields[0].toInt(), QSize(fields[3].toInt(), fields[4].toInt())});
+    }
+    return images;
+}
+
 QImage pdfPageImage(const QByteArray &pdf, int page, int dpi)
 {
     const QByteArray png = runTool(QStringLiteral("pdftoppm"),

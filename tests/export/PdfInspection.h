@@ -25,6 +25,12 @@ PdfInfo pdfInfo(const QByteArray &pdf);
 // The extractable text of the pages from `first` to `last` (1-based; 0: all).
 QString pdfText(const QByteArray &pdf, int first = 0, int last = 0);
 QList<PdfWord> pdfWords(const QByteArray &pdf);
+// The pixel sizes of the images embedded in the PDF, page by page.
+struct PdfImage {
+    int page = 0;
+    QSize pixels;
+};
+QList<PdfImage> pdfImages(const QByteArray &pdf);
 // One page rasterised at `dpi`.
 QImage pdfPageImage(const QByteArray &pdf, int page, int dpi);
 // How often `needle` occurs in `text`.

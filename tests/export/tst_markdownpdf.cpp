@@ -1,0 +1,241 @@
+#include "LocalHttpServer.h"
+#include "PdfInspection.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include "document/AppState.h"
+#include "markdown/MarkdownPDFExporter.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace ruvo;
+using namespace ruvo::test;
+
+namespace {
+
+QByteArray png(int width, int height, const QColor &color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString lineWord(int i)
+{
+    return QStringLiteral("Line%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+struct Sample {
+    QString markdown;
+    int lines = 0; // marked Line001 up to this
+};
+
+// Three pages: headings, paragraphs, a list, a quote and a code block, every
+// line marked with its own word, with the given image lines inside.
+Sample threePages(const QStringList &images)
+{
+    QStringList parts{QStringLiteral("# Export sample")};
+    int line = 1;
+    for (int section = 0; section < 3; ++section) {
+        parts.append(QStringLiteral("## Section %1").arg(section + 1));
+        for (int p = 0; p < 6; ++p)
+            parts.append(lineWord(line++) + QStringLiteral(" is a paragraph with *emphasis* and `code` in it."));
+        parts.append(QStringLiteral("- %1 first item\n- %2 second item\n  - %3 nested item")
+                         .arg(lineWord(line), lineWord(line + 1), lineWord(line + 2)));
+        line += 3;
+        parts.append(QStringLiteral("> %1 quoted words").arg(lineWord(line++)));
+        parts.append(QStringLiteral("```\n%1 code line\n%2 code line\n```").arg(lineWord(line), lineWord(line + 1)));
+        line += 2;
+        if (section < images.size())
+            parts.append(images[section]);
+        for (int p = 0; p < 3; ++p)
+            parts.append(lineWord(line++) + QStringLiteral(" closes the section with a longer paragraph that runs "
+                                                           "over more than one line of the page so it wraps."));
+    }
+    return {parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n'), line - 1};
+}
+
+} // namespace
+
+class TestMarkdownPdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyDocumentGivesOneWhitePage();
+    void exportWithLocalWebAndMissingImages();
+    void cancelledSavePanelReportsNothing();
+    void cancelDuringFetchEndsWithoutSavePanel();
+    void darkAppearanceExportsLightPages();
+    void wideImagesAreEmbeddedShrunk();
+
+private:
+    LocalHttpServer m_server;
+};
+
+void TestMarkdownPdf::initTestCase()
+{
+    QVERIFY(m_server.isListening());
+    m_server.route(QStringLiteral("/web.png"), {200, "image/png", png(240, 120, Qt::darkGreen)});
+    m_server.route(QStringLiteral("/slow.png"), {200, "image/png", png(8, 8, Qt::red), {}, 400});
+    m_server.route(QStringLiteral("/hang.png"), {200, {}, {}, LocalHttpServer::Behaviour::NeverAnswer});
+}
+
+void TestMarkdownPdf::emptyDocumentGivesOneWhitePage()
+{
+    const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(QString(), std::nullopt, {});
+    QVERIFY(pdf);
+    const PdfInfo info = pdfInfo(*pdf);
+    QCOMPARE(info.pages, 1);
+    QCOMPARE(info.pageSize, QSizeF(612, 792));
+    const QImage page = pdfPageImage(*pdf, 1, 18);
+    QVERIFY(!page.isNull());
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            QCOMPARE(page.pixelColor(x, y), QColor(Qt::white));
+}
+
+void TestMarkdownPdf::exportWithLocalWebAndMissingImages()
+{
+    TemporaryHome home;
+    QVERIFY(writeFile(home.filePath(QStringLiteral("docs/img/local.png")), png(300, 200, Qt::blue)));
+    const QUrl missing = m_server.url(QStringLiteral("/missing.png"));
+    const Sample sample = threePages({QStringLiteral("![local](img/local.png)"),
+                                         QStringLiteral("![web](%1)").arg(m_server.url(QStringLiteral("/web.png")).toString()),
+                                         QStringLiteral("![gone](%1 \"Not there\")").arg(missing.toString())});
+    AppState state;
+    state.loadDocument(sample.markdown, home.url(QStringLiteral("docs/sample.md")));
+    ScopedScriptedDialogs dialogs;
+    const QUrl target = home.url(QStringLiteral("docs/sample.pdf"));
+    dialogs->answerSavePanel(target);
+    dialogs->answerAlert(QStringLiteral("OK"));
+
+    MarkdownPDFExporter::exportMarkdownPDF(state, nullptr);
+    // Nothing happens before the command has returned.
+    QVERIFY(dialogs->calls().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs->alerts().size() == 1, 30'000);
+
+    const SavePanel panel = std::get<ScriptedDialogs::SaveCall>(dialogs->calls().first()).panel;
+    QCOMPARE(panel.nameFieldValue, QStringLiteral("sample.pdf"));
+    const Alert alert = dialogs->alerts().first();
+    QCOMPARE(alert.message, QStringLiteral("1 image could not be loaded."));
+    QCOMPARE(alert.informativeText,
+             QStringLiteral("The PDF was exported with a placeholder in their place.\n\n") + missing.toString());
+
+    const QByteArray pdf = readFile(target.toLocalFile());
+    QCOMPARE(pdfInfo(pdf).pages, 3);
+    const QString text = pdfText(pdf);
+    QStringList wrong;
+    for (int i = 1; i <= sample.lines; ++i) {
+        if (occurrences(text, lineWord(i)) != 1)
+            wrong.append(QStringLiteral("%1×%2").arg(lineWord(i)).arg(occurrences(text, lineWord(i))));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    // The two images that arrived are in the PDF, at their own pixel sizes.
+    QList<QSize> sizes;
+    for (const PdfImage &image : pdfImages(pdf))
+        sizes.append(image.pixels);
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{QSize(240, 120), QSize(300, 200)}));
+    QCOMPARE(QDir(home.filePath(QStringLiteral("docs"))).entryList(QDir::Files), QStringList{"sample.pdf"});
+}
+
+void TestMarkdownPdf::cancelledSavePanelReportsNothing()
+{
+    TemporaryHome home;
+    AppState state;
+    state.setText(QStringLiteral("# Title\n\n![gone](%1)\n").arg(m_server.url(QStringLiteral("/missing.png")).toString()));
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerSavePanel(std::nullopt);
+    MarkdownPDFExporter::exportMarkdownPDF(state, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->calls().size(), 1, 30'000);
+    QTest::qWait(100);
+    QCOMPARE(dialogs->calls().size(), 1);
+    QCOMPARE(std::get<ScriptedDialogs::SaveCall>(dialogs->calls().first()).panel.nameFieldValue,
+             QStringLiteral("untitled.pdf"));
+}
+
+void TestMarkdownPdf::cancelDuringFetchEndsWithoutSavePanel()
+{
+    TemporaryHome home;
+    QVERIFY(writeFile(home.filePath(QStringLiteral("a.png")), png(10, 10, Qt::black)));
+    AppState state;
+    state.loadDocument(QStringLiteral("![a](a.png)\n\n![s](%1)\n\n![h](%2)\n")
+                           .arg(m_server.url(QStringLiteral("/slow.png")).toString(),
+                                m_server.url(QStringLiteral("/hang.png")).toString()),
+                       home.url(QStringLiteral("doc.md")));
+    connect(&state, &AppState::prefetchCompletedChanged, this, [&](int done) {
+        if (done == 1)
+            QTimer::singleShot(0, &state, [&] { state.prefetchCancelled = true; });
+    });
+    // No answers queued: a save panel or alert would fail the test.
+    ScopedScriptedDialogs dialogs;
+    MarkdownPDFExporter::exportMarkdownPDF(state, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(state.prefetchCompleted(), 2, 10'000);
+    QTRY_VERIFY(!state.isPrefetchingImages());
+    QTest::qWait(200);
+    QVERIFY(dialogs->calls().isEmpty());
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files), (QStringList{"a.png"}));
+    QTRY_COMPARE(m_server.openConnections(), 0);
+}
+
+void TestMarkdownPdf::darkAppearanceExportsLightPages()
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    const std::optional<QByteArray> pdf =
+        MarkdownPDFExporter::renderPDF(QStringLiteral("# ██████\n\n██████████ █████\n"), std::nullopt, {});
+    QApplication::setPalette(original);
+    QVERIFY(pdf);
+
+    const QImage page = pdfPageImage(*pdf, 1, 72);
+    int darkest = 255;
+    for (int y = 72; y < 160; ++y)
+        for (int x = 72; x < 300; ++x)
+            darkest = std::min(darkest, page.pixelColor(x, y).lightness());
+    QVERIFY2(darkest < 60, qPrintable(QString::number(darkest)));
+    QCOMPARE(page.pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(page.pixelColor(400, 700), QColor(Qt::white));
+}
+
+void TestMarkdownPdf::wideImagesAreEmbeddedShrunk()
+{
+    TemporaryHome home;
+    QVERIFY(writeFile(home.filePath(QStringLiteral("photo.png")), png(4000, 3000, QColor(90, 140, 60))));
+    AppState state;
+    state.loadDocument(QStringLiteral("![photo](photo.png)\n"), home.url(QStringLiteral("doc.md")));
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerSavePanel(home.url(QStringLiteral("doc.pdf")));
+    MarkdownPDFExporter::exportMarkdownPDF(state, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->calls().size(), 1, 30'000);
+    const QByteArray pdf = readFile(home.filePath(QStringLiteral("doc.pdf")));
+    const QList<PdfImage> images = pdfImages(pdf);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images.first().pixels, QSize(1200, 900));
+    // Drawn across the whole column with its 4:3 shape: 468 × 351 points.
+    const QImage page = pdfPageImage(pdf, 1, 72);
+    // The PDF may store the picture as JPEG: its colour comes back nearly the same.
+    const auto photoColour = [](QColor c) {
+        return qAbs(c.red() - 90) < 6 && qAbs(c.green() - 140) < 6 && qAbs(c.blue() - 60) < 6;
+    };
+    QVERIFY(photoColour(page.pixelColor(72 + 3, 72 + 3)));
+    QVERIFY(photoColour(page.pixelColor(540 - 3, 72 + 348)));
+    QCOMPARE(page.pixelColor(540 + 3, 72 + 100), QColor(Qt::white));
+    QCOMPARE(page.pixelColor(100, 72 + 355), QColor(Qt::white));
+}
+
+QTEST_MAIN(TestMarkdownPdf)
+#include "tst_markdownpdf.moc"
