@@ -3,7 +3,9 @@
 #include "markdown/DocumentSlicePainter.h"
 #include "markdown/PageSlice.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -11,18 +13,18 @@ namespace ruvo {
 
 namespace {
 
-std::optional<QImage> searchBitmap(const DocumentSlicePainter &slices, qreal top)
+// Draws the page starting at `top` into the one search bitmap all pages
+// share, so no page pays for a fresh 5 MB allocation.
+std::optional<QImage> searchBitmap(QImage &canvas, const DocumentSlicePainter &slices, qreal top)
 {
-    QImage bitmap(int(kDocumentPageWidth * kPageSearchScale), int(kDocumentPageHeight * kPageSearchScale),
-                  QImage::Format_RGB32);
-    if (bitmap.isNull())
+    if (canvas.isNull())
         return std::nullopt;
-    bitmap.fill(Qt::white);
-    QPainter painter(&bitmap);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(kPageSearchScale, kPageSearchScale);
     slices.draw(painter, top, kDocumentPageHeight);
-    return bitmap;
+    return canvas;
 }
 
 // Text without a colour of its own is black on the white page.
@@ -38,12 +40,21 @@ QPalette paperPalette()
 
 std::optional<QByteArray> documentPDF(QTextDocument &document, LetterPDFWriter &pdf)
 {
+    // Every page is drawn twice (searched, then written); blocks keep their
+    // shaped text so neither drawing shapes it again.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QTextLayout *layout = block.layout())
+            layout->setCacheEnabled(true);
+    }
     qreal height = document.size().height();
     if (!std::isfinite(height) || height <= 0)
         height = kDocumentPageHeight;
     const DocumentSlicePainter slicePainter(document, paperPalette(), kDocumentPageWidth);
+    QImage canvas(int(kDocumentPageWidth * kPageSearchScale), int(kDocumentPageHeight * kPageSearchScale),
+                  QImage::Format_RGB32);
     const QList<PageSlice> slices = pageSlices(
-        [&slicePainter](qreal top) { return searchBitmap(slicePainter, top); }, height, kDocumentPageHeight);
+        [&](qreal top) { return searchBitmap(canvas, slicePainter, top); }, height, kDocumentPageHeight);
+    canvas = QImage();
 
     for (const PageSlice &slice : slices) {
         QPainter *painter = pdf.beginPage();

@@ -54,7 +54,7 @@ QTextOption columnOption(const QFont &font, int tabWidth, QPaintDevice *device)
 
 } // namespace
 
-std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config)
+std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config, int maxPages)
 {
     const QRectF column = LetterPDFWriter::kContentRect;
     LetterPDFWriter pdf;
@@ -86,7 +86,7 @@ std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, con
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             if (pageY > 0 && pageY + line.height() > column.height()) {
-                if (pageCount == kMaxPlainTextPDFPages)
+                if (pageCount == maxPages)
                     return pdf.finish();
                 painter = pdf.beginPage();
                 if (!painter)

@@ -16,11 +16,11 @@ class AppState;
 // The text typeset black on white in the configured font at `pointSize`
 // (the configured fontSize plays no part), word-wrapped in a 468 × 648-point
 // column on US Letter pages with one-inch margins, tab stops every tabWidth
-// space widths. At most kMaxPlainTextPDFPages pages; text beyond them is left out.
+// space widths. At most maxPages pages; text beyond them is left out.
 // Nothing when the PDF cannot be made.
-std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config);
-
 inline constexpr int kMaxPlainTextPDFPages = 2000;
+std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config,
+                                       int maxPages = kMaxPlainTextPDFPages);
 
 // The Normal PDF command: the document's current text at 12 points in the
 // configured font, then the save panel.

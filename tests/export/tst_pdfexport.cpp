@@ -62,7 +62,7 @@ private slots:
     void tabsAdvanceToMultiplesOfTabWidth();
     void longLinesWrapInsideTheColumn();
     void darkAppearanceStillPrintsBlackOnWhite();
-    void textBeyondPage2000IsLeftOut();
+    void textBeyondTheLastPageIsLeftOut();
     void documentLinesLandInThePDFOnce();
     void savePanelProposesBaseName_data();
     void savePanelProposesBaseName();
@@ -151,14 +151,17 @@ void TestPdfExport::darkAppearanceStillPrintsBlackOnWhite()
     QVERIFY2(page.pixelColor(75, 80).lightness() < 40, qPrintable(page.pixelColor(75, 80).name()));
 }
 
-void TestPdfExport::textBeyondPage2000IsLeftOut()
+void TestPdfExport::textBeyondTheLastPageIsLeftOut()
 {
-    // Large type keeps the text short: 8 lines of 72 points to a page.
-    const QString text = QStringLiteral("x\n").repeated(8 * kMaxPlainTextPDFPages) + QStringLiteral("beyond\n");
-    const std::optional<QByteArray> pdf = plainTextPDF(text, 72, monospaceConfig());
+    // The cut works the same at any page limit; 2000 pages would take minutes here.
+    QCOMPARE(kMaxPlainTextPDFPages, 2000);
+    const QString text = numberedLines(3 * 46 + 1, QStringLiteral("line %1"));
+    const std::optional<QByteArray> pdf = plainTextPDF(text, 12, monospaceConfig(), 3);
     QVERIFY(pdf);
-    QCOMPARE(pdfInfo(*pdf).pages, kMaxPlainTextPDFPages);
-    QVERIFY(!pdfText(*pdf, kMaxPlainTextPDFPages, kMaxPlainTextPDFPages).contains(QStringLiteral("beyond")));
+    QCOMPARE(pdfInfo(*pdf).pages, 3);
+    const QString lastPage = pdfText(*pdf, 3, 3);
+    QVERIFY(lastPage.contains(QStringLiteral("line 138")));
+    QVERIFY(!lastPage.contains(QStringLiteral("line 139")));
 }
 
 void TestPdfExport::documentLinesLandInThePDFOnce()
