@@ -100,10 +100,13 @@ void ImageLoad::runOffThread(std::function<std::optional<MarkdownImage>()> work)
         if (delivery->cancelled)
             return;
         std::optional<MarkdownImage> image = work();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [delivery, image = std::move(image)] {
-            if (delivery->load && !delivery->cancelled)
-                delivery->load->finish(image);
-        }, Qt::QueuedConnection);
+        // The application object outlives every load but one quitting mid-read.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, [delivery, image = std::move(image)] {
+                if (delivery->load && !delivery->cancelled)
+                    delivery->load->finish(image);
+            }, Qt::QueuedConnection);
+        }
     });
 }
 
