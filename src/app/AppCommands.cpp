@@ -4,6 +4,8 @@
 #include "app/MainWindowController.h"
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
+#include "markdown/MarkdownPDFExporter.h"
+#include "markdown/PlainTextPDF.h"
 #include "platform/BuildInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/TextWidgetResponder.h"
@@ -133,10 +135,15 @@ void AppCommands::saveFile()
 
 void AppCommands::exportNormalPDF()
 {
+    AppState *state = m_delegate->targetAppState();
+    exportPlainTextPDF(*state, ConfigStore::shared().config(), m_delegate->targetController()->window());
 }
 
+// Returns at once: the images load while every window keeps working.
 void AppCommands::exportMarkdownPDF()
 {
+    AppState *state = m_delegate->targetAppState();
+    MarkdownPDFExporter::exportMarkdownPDF(*state, m_delegate->targetController()->window());
 }
 
 void AppCommands::toggleSearchBar()

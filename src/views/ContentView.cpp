@@ -144,6 +144,7 @@ void ContentView::recompose()
     if (m_sidebar)
         m_sidebar->setCurrentFile(state->currentFileURL());
     showAbout(state->showAbout());
+    showExportProgress(state->isPrefetchingImages());
     emit composed();
 }
 
@@ -200,6 +201,21 @@ void ContentView::showAbout(bool shown)
         m_about->open();
     } else if (!shown && m_about) {
         m_about->close();
+    }
+}
+
+// The image fetch of a Markdown export opens and closes the sheet through the
+// document; the sheet's Cancel only asks the fetch to stop.
+void ContentView::showExportProgress(bool shown)
+{
+    if (shown && !m_exportProgress) {
+        m_exportProgress = new ExportProgressView(m_appState, window());
+        m_exportProgress->open();
+    } else if (!shown && m_exportProgress) {
+        // Not close(): the sheet takes a close for Cancel.
+        m_exportProgress->hide();
+        m_exportProgress->deleteLater();
+        m_exportProgress = nullptr;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "markdown/MarkdownPreviewView.h"
 #include "sidebar/SidebarView.h"
 #include "views/AboutView.h"
+#include "views/ExportProgressView.h"
 
 #include <QList>
 #include <QPointer>
@@ -25,10 +26,10 @@ class FolderState;
 
 // The root of a window's content. It holds no document state: what the
 // window shows (the editor or, in preview mode, the rendered Markdown, with
-// the find bar floating over either, the About sheet, and in a folder window
-// the folder's sidebar beside them) is recomposed from the document, the
-// configuration and the folder whenever one changes, at most once per
-// event-loop turn.
+// the find bar floating over either, the About sheet, the export progress
+// sheet, and in a folder window the folder's sidebar beside them) is
+// recomposed from the document, the configuration and the folder whenever
+// one changes, at most once per event-loop turn.
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -63,6 +64,7 @@ public:
     MacEditorView *editorView() const { return m_editor; }
     MarkdownPreviewView *previewView() const { return m_preview; }
     AboutView *aboutView() const { return m_about; }
+    ExportProgressView *exportProgressView() const { return m_exportProgress; }
     SearchBarView *searchBar() const { return m_searchBar; }
     QWidget *editorStack() const { return m_stack; }
     // In a folder window only; the sidebar only while it is shown.
@@ -79,6 +81,7 @@ private:
     void showEditor(const MacEditorView::Inputs &inputs);
     void showPreview(const MarkdownPreviewView::Inputs &inputs);
     void showAbout(bool shown);
+    void showExportProgress(bool shown);
     void stepMatch(bool forward);
 
     QPointer<AppState> m_appState;
@@ -93,6 +96,7 @@ private:
     MacEditorView *m_editor = nullptr;
     MarkdownPreviewView *m_preview = nullptr;
     QPointer<AboutView> m_about;
+    QPointer<ExportProgressView> m_exportProgress;
     SearchBarView *m_searchBar = nullptr;
     // The match list the user sees: steps move within it.
     QList<MatchRange> m_composedMatches;

@@ -6,14 +6,16 @@
 #include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 #include "views/AboutView.h"
+#include "views/ExportProgressView.h"
 #include "views/ContentView.h"
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QScrollBar>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -99,6 +101,7 @@ private slots:
     void previewShowsSearchMatchesInBold();
     void previewResolvesAgainstTheDocumentsFolder();
     void aboutSheetFollowsTheDocument();
+    void exportProgressSheetFollowsTheFetch();
     void rustFileIsColouredAndConfigChangesReachTheEditor();
     void typingMarksTheWindowEditedAndSaveWritesTheFile_data();
     void typingMarksTheWindowEditedAndSaveWritesTheFile();
@@ -521,6 +524,32 @@ void ContentViewTest::aboutSheetFollowsTheDocument()
         QVERIFY(!shown.state.showAbout());
         QTRY_VERIFY(!about);
     }
+}
+
+void ContentViewTest::exportProgressSheetFollowsTheFetch()
+{
+    ShownContent shown;
+    QVERIFY(shown.exposed);
+    shown.state.setPrefetchTotal(10);
+    shown.state.setPrefetchCompleted(3);
+    shown.state.setPrefetchingImages(true);
+    QVERIFY(shown.settle());
+    QPointer<ExportProgressView> sheet = shown.content->exportProgressView();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->parentWidget(), &shown.window);
+    QCOMPARE(sheet->countLabel()->text(), QStringLiteral("3 of 10"));
+
+    // Escape asks the fetch to stop; the sheet stays until the fetch has stopped.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(shown.state.prefetchCancelled);
+    shown.state.setPrefetchCompleted(4);
+    QVERIFY(shown.settle());
+    QVERIFY(sheet && sheet->isVisible());
+    shown.state.setPrefetchingImages(false);
+    QVERIFY(shown.settle());
+    QTRY_VERIFY(!sheet);
 }
 
 void ContentViewTest::rustFileIsColouredAndConfigChangesReachTheEditor()

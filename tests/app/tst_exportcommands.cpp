@@ -1,0 +1,145 @@
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "app/MainWindowController.h"
+#include "document/AppState.h"
+#include "views/ContentView.h"
+#include "views/ExportProgressView.h"
+
+#include "LocalHttpServer.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace ruvo;
+using ruvo::test::LocalHttpServer;
+using ruvo::test::ScopedScriptedDialogs;
+using ruvo::test::ScriptedDialogs;
+
+// The two Export commands from the menu to the written file.
+class ExportCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void normalPDFWritesTheText();
+    void markdownPDFWithoutImagesShowsNoSheet();
+    void slowImagesShowTheSheetWhileOtherWindowsWork();
+
+private:
+    void trigger(const QString &title)
+    {
+        m_delegate->mainMenu()->validate();
+        QAction *action = m_delegate->mainMenu()->action(title);
+        QVERIFY2(action && action->isEnabled(), qPrintable(title));
+        action->trigger();
+    }
+    MainWindowController *front() const { return m_delegate->targetController(); }
+
+    ruvo::test::TemporaryHome m_home;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+void ExportCommandsTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
+    QApplication::setApplicationName(QStringLiteral("ruvo-export-tests"));
+}
+
+void ExportCommandsTest::init()
+{
+    QSettings().clear();
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void ExportCommandsTest::cleanup()
+{
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ExportCommandsTest::normalPDFWritesTheText()
+{
+    front()->appState()->setText(QStringLiteral("# Not rendered\n\nplain words"));
+    ScopedScriptedDialogs dialogs;
+    const QUrl target = m_home.url(QStringLiteral("plain.pdf"));
+    dialogs->answerSavePanel(target);
+    trigger(QStringLiteral("Normal PDF…"));
+    QCOMPARE(dialogs->calls().size(), 1);
+    QCOMPARE(std::get<ScriptedDialogs::SaveCall>(dialogs->calls().first()).panel.nameFieldValue,
+             QStringLiteral("untitled.pdf"));
+    QVERIFY(test::readFile(target.toLocalFile()).startsWith("%PDF"));
+}
+
+void ExportCommandsTest::markdownPDFWithoutImagesShowsNoSheet()
+{
+    AppState *state = front()->appState();
+    state->setText(QStringLiteral("# Title\n\nNo pictures here."));
+    bool sheetShown = false;
+    connect(state, &AppState::prefetchingImagesChanged, this, [&](bool on) { sheetShown |= on; });
+    ScopedScriptedDialogs dialogs;
+    const QUrl target = m_home.url(QStringLiteral("rendered.pdf"));
+    dialogs->answerSavePanel(target);
+    trigger(QStringLiteral("Markdown PDF…"));
+    // The command returns before anything is asked.
+    QVERIFY(dialogs->calls().isEmpty());
+    QTRY_COMPARE(dialogs->calls().size(), 1);
+    QVERIFY(test::readFile(target.toLocalFile()).startsWith("%PDF"));
+    QVERIFY(!sheetShown);
+    QVERIFY(!front()->contentView()->exportProgressView());
+}
+
+void ExportCommandsTest::slowImagesShowTheSheetWhileOtherWindowsWork()
+{
+    LocalHttpServer server;
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server.route(QStringLiteral("/slow.png"), {200, "image/png", png, {}, 1500});
+
+    MainWindowController *exporting = front();
+    exporting->appState()->setText(QStringLiteral("![](%1)\n").arg(server.url(QStringLiteral("/slow.png")).toString()));
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerSavePanel(m_home.url(QStringLiteral("slow.pdf")));
+    QElapsedTimer clock;
+    clock.start();
+    trigger(QStringLiteral("Markdown PDF…"));
+
+    QTRY_VERIFY(exporting->contentView()->exportProgressView());
+    QVERIFY(clock.elapsed() >= 400);
+    ExportProgressView *sheet = exporting->contentView()->exportProgressView();
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->countLabel()->text(), QStringLiteral("0 of 1"));
+    QCOMPARE(sheet->parentWidget(), exporting->window());
+
+    // Meanwhile another window takes commands and typing.
+    trigger(QStringLiteral("New"));
+    MainWindowController *other = front();
+    QVERIFY(other != exporting);
+    other->appState()->setText(QStringLiteral("typed meanwhile"));
+    QVERIFY(dialogs->calls().isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!exporting->contentView()->exportProgressView(), 10'000);
+    QTRY_COMPARE(dialogs->calls().size(), 1);
+    QVERIFY(test::readFile(m_home.filePath(QStringLiteral("slow.pdf"))).startsWith("%PDF"));
+}
+
+QTEST_MAIN(ExportCommandsTest)
+#include "tst_exportcommands.moc"
