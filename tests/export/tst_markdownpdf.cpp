@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 #include "PdfInspection.h"
+#include "ScopedDarkPalette.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -189,16 +190,10 @@ void TestMarkdownPdf::cancelDuringFetchEndsWithoutSavePanel()
 
 void TestMarkdownPdf::darkAppearanceExportsLightPages()
 {
-    const QPalette original = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    dark.setColor(QPalette::Base, QColor(20, 20, 20));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    QApplication::setPalette(dark);
-    const std::optional<QByteArray> pdf =
-        MarkdownPDFExporter::renderPDF(QStringLiteral("# ██████\n\n██████████ █████\n"), std::nullopt, {});
-    QApplication::setPalette(original);
+    const std::optional<QByteArray> pdf = [] {
+        const ScopedDarkPalette dark;
+        return MarkdownPDFExporter::renderPDF(QStringLiteral("# ██████\n\n██████████ █████\n"), std::nullopt, {});
+    }();
     QVERIFY(pdf);
 
     const QImage page = pdfPageImage(*pdf, 1, 72);

@@ -1,4 +1,5 @@
 #include "PdfInspection.h"
+#include "ScopedDarkPalette.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -134,15 +135,10 @@ void TestPdfExport::longLinesWrapInsideTheColumn()
 
 void TestPdfExport::darkAppearanceStillPrintsBlackOnWhite()
 {
-    const QPalette original = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    dark.setColor(QPalette::Base, QColor(20, 20, 20));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    QApplication::setPalette(dark);
-    const std::optional<QByteArray> pdf = plainTextPDF(QStringLiteral("████ dark"), 12, monospaceConfig());
-    QApplication::setPalette(original);
+    const std::optional<QByteArray> pdf = [] {
+        const ScopedDarkPalette dark;
+        return plainTextPDF(QStringLiteral("████ dark"), 12, monospaceConfig());
+    }();
     QVERIFY(pdf);
 
     const QImage page = pdfPageImage(*pdf, 1, 72);
