@@ -10,6 +10,8 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   fonts-dejavu-core fonts-liberation
   xvfb xauth xdotool
+  clang libclang-rt-14-dev
+  acl
 )
 
 missing=()
