@@ -278,7 +278,7 @@ void ConfigStore::reloadIfChanged()
     if (!configStamp && !m_configStamp)
         changed = syntaxFilesChanged();
     else if (configStamp && m_configStamp && configStamp->modified == m_configStamp->modified)
-        changed = configStamp->size != m_configStamp->size || syntaxFilesChanged();
+        changed = *configStamp != *m_configStamp || syntaxFilesChanged(); // size, or a rewrite that kept the date
     else
         changed = true;
     if (changed)

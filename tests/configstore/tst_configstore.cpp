@@ -620,6 +620,13 @@ void TestConfigStore::reloadIfChangedWatchesEveryFile_data()
         << Change([](Fixture &f) { return f.write("syntax/notes.txt", "x"); }) << false;
     QTest::newRow("hidden language file")
         << Change([](Fixture &f) { return f.write("syntax/.draft.syntax", language("d")); }) << false;
+    // Another program writes bytes of the same length and sets the date back.
+    QTest::newRow("config rewritten, date and size kept") << Change([](Fixture &f) {
+        return test::rewriteKeepingDateAndSize(f.path("ruvo-config.json"), QByteArray(kConfig).replace('\'', '"'), true);
+    }) << true;
+    QTest::newRow("language file replaced, date and size kept") << Change([](Fixture &f) {
+        return test::rewriteKeepingDateAndSize(f.path("syntax/lang.syntax"), language("LNG"), false);
+    }) << true;
 }
 
 void TestConfigStore::reloadIfChangedWatchesEveryFile()

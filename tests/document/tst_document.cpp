@@ -55,6 +55,8 @@ private slots:
     void externalChange_data();
     void externalChange();
     void keepMyChangesAsksOncePerVersion();
+    void rewriteKeepingDateAndSizeIsNoticed_data();
+    void rewriteKeepingDateAndSizeIsNoticed();
 };
 
 void DocumentTest::newDocumentIsUntitledAndClean()
@@ -508,6 +510,36 @@ void DocumentTest::keepMyChangesAsksOncePerVersion()
     QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));
     QCOMPARE(readFile(path), QByteArray("mine"));
     QVERIFY(!state.isDirty());
+}
+
+void DocumentTest::rewriteKeepingDateAndSizeIsNoticed_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("dirty");
+    QTest::newRow("rewritten in place, clean") << true << false;
+    QTest::newRow("replaced by another file, clean") << false << false;
+    QTest::newRow("rewritten in place, dirty") << true << true;
+}
+
+void DocumentTest::rewriteKeepingDateAndSizeIsNoticed()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, dirty);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    QVERIFY(writeFile(path, "saved"));
+    AppState state;
+    state.loadDocument(QStringLiteral("saved"), QUrl::fromLocalFile(path));
+    if (dirty)
+        state.setText(QStringLiteral("mine"));
+    QVERIFY(test::rewriteKeepingDateAndSize(path, "SAVED", inPlace));
+
+    ScopedScriptedDialogs dialogs;
+    if (dirty)
+        dialogs->answerAlert(QStringLiteral("Keep My Changes"));
+    state.checkForExternalChange();
+    QVERIFY(dialogs->allAnswersUsed());
+    QCOMPARE(state.text(), dirty ? QStringLiteral("mine") : QStringLiteral("SAVED"));
 }
 
 QTEST_GUILESS_MAIN(DocumentTest)
