@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace {
 
 QList<QUrl> fileURLs(const QStringList &paths)
@@ -32,11 +34,19 @@ int main(int argc, char *argv[])
         paths.append(ruvo::absolutePathKeepingLinks(argument));
 
     ruvo::SingleInstance instance;
-    if (instance.handOver(paths))
+    switch (instance.start(paths)) {
+    case ruvo::SingleInstance::Role::HandedOver:
         return 0;
+    case ruvo::SingleInstance::Role::NoAnswer:
+        // A second ruvo beside it could show one file twice, and the last save would win.
+        std::fprintf(stderr, "ruvo: another ruvo holds %s but does not answer; quit it and start again.\n",
+                     qPrintable(instance.lockPath()));
+        return 1;
+    case ruvo::SingleInstance::Role::Running:
+        break;
+    }
 
     ruvo::AppDelegate delegate;
-    instance.listen();
     QObject::connect(&instance, &ruvo::SingleInstance::pathsReceived, &delegate,
                      [&delegate](const QStringList &received) { delegate.openURLs(fileURLs(received)); });
     QObject::connect(&instance, &ruvo::SingleInstance::reopenRequested, &delegate, [&delegate] {
