@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,6 +14,12 @@ int QtDialogs::execAlert(const Alert &alert, QWidget *parent)
     QMessageBox box(alert.style == AlertStyle::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString(), alert.message, QMessageBox::NoButton, parent);
     box.setInformativeText(alert.informativeText);
+    // Texts name files and quote configuration values: never read them as
+    // HTML (a file named "<h1>x" or one holding a link). Qt offers no setter
+    // for the informative text's format, so every label of the box gets it.
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {
