@@ -78,20 +78,21 @@ void syncFolder(const QByteArray &folder)
 }
 
 // A new file beside `target` with a name no other program uses, created
-// with the permissions new files get here (umask and default ACL applied).
+// with the permissions new files get here (umask and default ACL applied):
+// `prefix`, the target's name, `tag` and a random suffix.
 struct NewFile {
     int fd = -1;
     QByteArray path;
 };
 
-std::variant<NewFile, int> createBeside(const QByteArray &target, const char *tag)
+std::variant<NewFile, int> createBeside(const QByteArray &target, const char *prefix, const char *tag)
 {
     const qsizetype slash = target.lastIndexOf('/');
     // Short enough that the suffix keeps the name within NAME_MAX.
     const QByteArray name = target.mid(slash + 1).left(200);
     for (int attempt = 0;; ++attempt) {
         const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const QByteArray path = target.left(slash + 1) + '.' + name + tag + suffix;
+        const QByteArray path = target.left(slash + 1) + prefix + name + tag + suffix;
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return NewFile{fd, path};
@@ -163,7 +164,8 @@ std::optional<QString> writeInPlace(const QByteArray &target, const struct stat 
         return systemReason(errno);
     const auto closeTarget = qScopeGuard([fd] { ::close(fd); });
 
-    auto created = createBeside(target, ".ruvo-backup-");
+    // Not hidden: after a crash part-way, this is where the old text is.
+    auto created = createBeside(target, "", ".ruvo-backup-");
     if (const int *error = std::get_if<int>(&created))
         return systemReason(*error);
     const NewFile backup = std::get<NewFile>(created);
@@ -230,7 +232,7 @@ std::optional<QString> writeFileSafely(const QString &path, const QByteArray &by
             return writeInPlace(target, old, bytes);
     }
 
-    auto created = createBeside(target, ".ruvo-");
+    auto created = createBeside(target, ".", ".ruvo-");
     if (const int *error = std::get_if<int>(&created))
         return systemReason(*error);
     NewFile file = std::get<NewFile>(created);
