@@ -86,8 +86,6 @@ private slots:
     void externalChange_data();
     void externalChange();
     void keepMyChangesAsksOncePerVersion();
-    void rewriteKeepingDateAndSizeIsNoticed_data();
-    void rewriteKeepingDateAndSizeIsNoticed();
 };
 
 void DocumentTest::newDocumentIsUntitledAndClean()
@@ -564,23 +562,32 @@ void DocumentTest::externalChange_data()
 {
     QTest::addColumn<bool>("dirty");        // the user typed "mine" before the change
     QTest::addColumn<QByteArray>("disk");   // what the other program writes; empty: delete the file
+    // How: "" moves the date on; "cp -p" rewrites the file in place and
+    // "rsync -t" puts a new file in its place, both setting the old date back.
+    QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("answer");    // empty: no alert expected
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<bool>("dirtyAfter");
-    QTest::newRow("clean file reloads silently") << false << QByteArray("theirs") << "" << "theirs" << false;
-    QTest::newRow("touched, same content") << false << QByteArray("saved") << "" << "saved" << false;
-    QTest::newRow("touched while dirty") << true << QByteArray("saved") << "" << "mine" << true;
-    QTest::newRow("deleted") << true << QByteArray() << "" << "mine" << true;
-    QTest::newRow("invalid UTF-8 is ignored") << false << QByteArray("\xff\xff") << "" << "saved" << false;
-    QTest::newRow("same text as typed becomes clean") << true << QByteArray("mine") << "" << "mine" << false;
-    QTest::newRow("dirty, Reload") << true << QByteArray("theirs") << "Reload" << "theirs" << false;
-    QTest::newRow("dirty, Keep My Changes") << true << QByteArray("theirs") << "Keep My Changes" << "mine" << true;
+    QTest::newRow("clean file reloads silently") << false << QByteArray("theirs") << "" << "" << "theirs" << false;
+    QTest::newRow("touched, same content") << false << QByteArray("saved") << "" << "" << "saved" << false;
+    QTest::newRow("touched while dirty") << true << QByteArray("saved") << "" << "" << "mine" << true;
+    QTest::newRow("deleted") << true << QByteArray() << "" << "" << "mine" << true;
+    QTest::newRow("invalid UTF-8 is ignored") << false << QByteArray("\xff\xff") << "" << "" << "saved" << false;
+    QTest::newRow("same text as typed becomes clean") << true << QByteArray("mine") << "" << "" << "mine" << false;
+    QTest::newRow("dirty, Reload") << true << QByteArray("theirs") << "" << "Reload" << "theirs" << false;
+    QTest::newRow("dirty, Keep My Changes") << true << QByteArray("theirs") << "" << "Keep My Changes" << "mine" << true;
+    // Same size and the old date: only the inode's identity and change time tell.
+    QTest::newRow("cp -p over a clean file") << false << QByteArray("SAVED") << "cp -p" << "" << "SAVED" << false;
+    QTest::newRow("rsync -t over a clean file") << false << QByteArray("SAVED") << "rsync -t" << "" << "SAVED" << false;
+    QTest::newRow("cp -p over a dirty file")
+        << true << QByteArray("SAVED") << "cp -p" << "Keep My Changes" << "mine" << true;
 }
 
 void DocumentTest::externalChange()
 {
     QFETCH(bool, dirty);
     QFETCH(QByteArray, disk);
+    QFETCH(QString, writer);
     QFETCH(QString, answer);
     QFETCH(QString, textAfter);
     QFETCH(bool, dirtyAfter);
@@ -595,9 +602,11 @@ void DocumentTest::externalChange()
 
     if (disk.isEmpty()) {
         QVERIFY(QFile::remove(path));
-    } else {
+    } else if (writer.isEmpty()) {
         QVERIFY(writeFile(path, disk));
         setModified(path, 5);
+    } else {
+        QVERIFY(test::rewriteKeepingDateAndSize(path, disk, writer == u"cp -p"));
     }
     const std::optional<FileStamp> newStamp = FileStamp::of(QUrl::fromLocalFile(path));
 
@@ -641,36 +650,6 @@ void DocumentTest::keepMyChangesAsksOncePerVersion()
     QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));
     QCOMPARE(readFile(path), QByteArray("mine"));
     QVERIFY(!state.isDirty());
-}
-
-void DocumentTest::rewriteKeepingDateAndSizeIsNoticed_data()
-{
-    QTest::addColumn<bool>("inPlace");
-    QTest::addColumn<bool>("dirty");
-    QTest::newRow("rewritten in place, clean") << true << false;
-    QTest::newRow("replaced by another file, clean") << false << false;
-    QTest::newRow("rewritten in place, dirty") << true << true;
-}
-
-void DocumentTest::rewriteKeepingDateAndSizeIsNoticed()
-{
-    QFETCH(bool, inPlace);
-    QFETCH(bool, dirty);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("shared.txt"));
-    QVERIFY(writeFile(path, "saved"));
-    AppState state;
-    state.loadDocument(QStringLiteral("saved"), QUrl::fromLocalFile(path));
-    if (dirty)
-        state.setText(QStringLiteral("mine"));
-    QVERIFY(test::rewriteKeepingDateAndSize(path, "SAVED", inPlace));
-
-    ScopedScriptedDialogs dialogs;
-    if (dirty)
-        dialogs->answerAlert(QStringLiteral("Keep My Changes"));
-    state.checkForExternalChange();
-    QVERIFY(dialogs->allAnswersUsed());
-    QCOMPARE(state.text(), dirty ? QStringLiteral("mine") : QStringLiteral("SAVED"));
 }
 
 QTEST_GUILESS_MAIN(DocumentTest)
