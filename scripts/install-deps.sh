@@ -12,6 +12,8 @@ packages=(
   xvfb xauth xdotool python3
   librsvg2-bin desktop-file-utils appstream dpkg-dev
   poppler-utils
+  clang libclang-rt-14-dev
+  acl
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 QList<QUrl> fileURLs(const QStringList &paths)
@@ -39,11 +41,19 @@ int main(int argc, char *argv[])
         paths.append(ruvo::absolutePathKeepingLinks(argument));
 
     ruvo::SingleInstance instance;
-    if (instance.handOver(paths))
+    switch (instance.start(paths)) {
+    case ruvo::SingleInstance::Role::HandedOver:
         return 0;
+    case ruvo::SingleInstance::Role::NoAnswer:
+        // A second ruvo beside it could show one file twice, and the last save would win.
+        std::fprintf(stderr, "ruvo: another ruvo holds %s but does not answer; quit it and start again.\n",
+                     qPrintable(instance.lockPath()));
+        return 1;
+    case ruvo::SingleInstance::Role::Running:
+        break;
+    }
 
     ruvo::AppDelegate delegate;
-    instance.listen();
     QObject::connect(&instance, &ruvo::SingleInstance::pathsReceived, &delegate,
                      [&delegate](const QStringList &received, const QByteArray &token) {
                          ruvo::adoptActivationToken(token);

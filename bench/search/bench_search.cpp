@@ -124,5 +124,16 @@ int main()
     measure("mixed text, frequent word", mixed, QStringLiteral("The"), QStringLiteral("the"));
     measure("mixed text, non-ASCII word", mixed, QStringLiteral("STRASSE"), QStringLiteral("Stra\u00dfe"));
     measure("mixed text, accented word", mixed, QStringLiteral("R\u00c9SUM\u00c9"), QStringLiteral("re\u0301sume\u0301"));
+
+    // One letter carrying a run of marks of two alternating classes: putting
+    // the whole run in canonical order at once takes time quadratic in its length.
+    for (const qsizetype marks : {20'000, 80'000, 320'000}) {
+        QString run = QStringLiteral("x");
+        for (qsizetype i = 0; i < marks; ++i)
+            run += QChar(i % 2 ? 0x316 : 0x301);
+        run += QStringLiteral(" zebra");
+        const QByteArray label = QByteArray::number(marks) + " marks of mixed classes";
+        measure(label.constData(), run, QStringLiteral("ZEBRA"), QStringLiteral("zebra"));
+    }
     return 0;
 }

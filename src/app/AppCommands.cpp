@@ -8,6 +8,7 @@
 #include "markdown/PlainTextPDF.h"
 #include "platform/BuildInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/MessageText.h"
 #include "platform/TextWidgetResponder.h"
 #include "sidebar/FolderState.h"
 
@@ -83,7 +84,7 @@ void AppCommands::openConfig()
 {
     const ConfigStore::EnsureResult result = ConfigStore::shared().ensureConfigFiles();
     if (result.failure) {
-        showAlert(QStringLiteral("Could not create %1.").arg(result.configURL.toLocalFile()), *result.failure);
+        showAlert(QStringLiteral("Could not create %1.").arg(shortened(result.configURL.toLocalFile())), *result.failure);
         return;
     }
     m_delegate->openFileOrFolder(result.configURL);

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/FileURL.h"
+#include "platform/MessageText.h"
 #include "platform/TextFile.h"
 #include "syntax/BundledResources.h"
 #include "syntax/SyntaxDefinitionParser.h"
@@ -182,7 +183,7 @@ void ConfigStore::loadSyntax(const RuvoConfig &config, QStringList &issues)
     }
 
     const QUrl location = syntaxFileURL(*config.syntaxPath);
-    const QString label = lastPathComponent(location);
+    const QString label = shortened(lastPathComponent(location)); // the path may be any length
     const QUrl folder = syntaxFolderOf(location);
     const std::optional<FileStamp> stamp = FileStamp::of(location);
     StampMap languageStamps = languageFileStamps(folder);
@@ -190,8 +191,8 @@ void ConfigStore::loadSyntax(const RuvoConfig &config, QStringList &issues)
 
     SyntaxDefinition definition;
     if (!stamp) {
-        issues << QStringLiteral("ruvo-config.json: the syntax file “%1” was not found; nothing is highlighted.")
-                      .arg(*config.syntaxPath);
+        issues << QStringLiteral("ruvo-config.json: the syntax file %1 was not found; nothing is highlighted.")
+                      .arg(quoted(*config.syntaxPath));
     } else if (std::optional<ParsedSyntaxDefinition> parsed = readAndParse<ParsedSyntaxDefinition>(
                    location, label, issues, [&](const QByteArray &bytes) {
                        return parseSyntaxDefinition(bytes, label, loadLanguageFiles(folder, issues));
@@ -278,7 +279,7 @@ void ConfigStore::reloadIfChanged()
     if (!configStamp && !m_configStamp)
         changed = syntaxFilesChanged();
     else if (configStamp && m_configStamp && configStamp->modified == m_configStamp->modified)
-        changed = configStamp->size != m_configStamp->size || syntaxFilesChanged();
+        changed = *configStamp != *m_configStamp || syntaxFilesChanged(); // size, or a rewrite that kept the date
     else
         changed = true;
     if (changed)

@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"
+#include "platform/MessageText.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ std::optional<QString> readTextFile(const QUrl &url, QWidget *window)
 {
     TextReadResult result = readUtf8File(url);
     if (!result.ok) {
-        showAlert(QStringLiteral("Could not open “%1”.").arg(lastPathComponent(url)),
+        showAlert(QStringLiteral("Could not open %1.").arg(quoted(lastPathComponent(url))),
                   QStringLiteral("ruvo reads UTF-8 text files. %1").arg(result.error), window);
         return std::nullopt;
     }
@@ -45,7 +46,7 @@ bool AppState::saveToURL(const QUrl &url, QWidget *window)
 {
     const QString failure = writeUtf8FileAtomically(url, m_text);
     if (!failure.isEmpty()) {
-        showAlert(QStringLiteral("Could not save “%1”.").arg(lastPathComponent(url)), failure, window);
+        showAlert(QStringLiteral("Could not save %1.").arg(quoted(lastPathComponent(url))), failure, window);
         return m_currentFileURL && saveElsewhere(window);
     }
     savedText = m_text;
@@ -88,7 +89,7 @@ bool AppState::confirmSaveChanges(QWidget *window)
     if (!m_isDirty)
         return true;
     const Alert alert{
-        QStringLiteral("Do you want to save the changes you made to “%1”?").arg(m_windowTitle),
+        QStringLiteral("Do you want to save the changes you made to %1?").arg(quoted(m_windowTitle)),
         QStringLiteral("Your changes will be lost if you don’t save them."),
         {QStringLiteral("Save"), QStringLiteral("Don’t Save"), QStringLiteral("Cancel")},
     };
@@ -132,7 +133,7 @@ void AppState::checkForExternalChange(QWidget *window)
             window->activateWindow();
         }
         Alert alert{
-            QStringLiteral("“%1” was changed by another app.").arg(lastPathComponent(url)),
+            QStringLiteral("%1 was changed by another app.").arg(quoted(lastPathComponent(url))),
             QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your changes, "
                            "saving overwrites the other app’s version."),
             {QStringLiteral("Reload"), QStringLiteral("Keep My Changes")},

@@ -28,6 +28,10 @@ using Units = std::vector<char16_t>;
 // folded copy at once and each slice stays in cache while it is searched.
 constexpr qsizetype kSliceUnits = 16 * 1024;
 
+// The longest stretch of one combining sequence folded at once (see
+// FoldedSlice::foldSequence); real sequences are far shorter.
+constexpr qsizetype kFoldPieceUnits = 256;
+
 // No character below U+0300 combines with the one before it.
 constexpr UChar32 kFirstCombining = 0x300;
 
@@ -436,8 +440,18 @@ private:
             const Character &character = table[c];
             form = {character.form, character.formLength};
         } else {
+            // Putting marks in canonical order takes time quadratic in their
+            // number, so a sequence longer than any real one is folded piece
+            // by piece and its marks are ordered within each piece. It stays
+            // one piece of the map: no match starts or ends inside it.
             m_scratch.clear();
-            m_folder.append({text + start, size_t(textLength)}, m_scratch);
+            for (qsizetype from = start; from < i;) {
+                qsizetype to = std::min(i, from + kFoldPieceUnits);
+                if (to < i && U16_IS_TRAIL(text[to]) && U16_IS_LEAD(text[to - 1]))
+                    ++to;
+                m_folder.append({text + from, size_t(to - from)}, m_scratch);
+                from = to;
+            }
             form = {m_scratch.data(), m_scratch.size()};
         }
         const auto formLength = qsizetype(form.size());

@@ -21,6 +21,8 @@ struct MatchRange {
 // without regard to case: full Unicode case folding, canonically equivalent
 // sequences equal, accents and widths still significant. A match never starts
 // or ends inside a combining sequence. An empty search string matches nothing.
+// Time is linear in the text: within a run of hundreds of marks, far beyond
+// any real text, marks are put in canonical order a few hundred at a time.
 QList<MatchRange> findMatches(const QString &text, const QString &search);
 
 // The position of the current match in a list of `matchCount` matches: none

@@ -48,8 +48,9 @@ QList<QUrl> filesWithExtension(const QUrl &folder, const QString &extension)
         return {};
     const QDir directory(resolved);
     QStringList names;
-    // QDir leaves hidden entries out unless asked for them.
-    for (const QString &name : directory.entryList(QDir::Files, QDir::NoSort)) {
+    // QDir leaves hidden entries out unless asked for them. Devices, pipes
+    // and sockets are listed, so that reading one can say what it is.
+    for (const QString &name : directory.entryList(QDir::Files | QDir::System, QDir::NoSort)) {
         if (pathExtension(name).compare(extension, Qt::CaseInsensitive) == 0
             && FileStamp::of(QUrl::fromLocalFile(directory.filePath(name))))
             names << name;

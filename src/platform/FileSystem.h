@@ -21,7 +21,8 @@ std::optional<QString> copyToNewFile(const QString &source, const QString &targe
 
 // The visible files directly inside `folder` (followed through links) whose
 // extension is `extension` in any letter case, in code-point order of their
-// names. None when the folder is missing.
+// names; devices, pipes and sockets count as files. None when the folder is
+// missing.
 QList<QUrl> filesWithExtension(const QUrl &folder, const QString &extension);
 
 } // namespace ruvo

@@ -86,7 +86,8 @@ inline constexpr int json5MaxDepth = 512;
 //   "unexpected line break", "unexpected space",
 //   "unexpected end of input", "unterminated string" (at the line break or
 //   end where the closing quote is missing), "unterminated comment" (at its
-//   "/*"), "invalid escape ‘\1’", "leading zero in number",
+//   "/*"), "invalid escape ‘\1’" (or "invalid escape ‘\’ before a line
+//   break" when what follows cannot be shown), "leading zero in number",
 //   "nesting deeper than 512 levels".
 struct Json5Error {
     QString message; // what is wrong, e.g. "unexpected character ‘}’"

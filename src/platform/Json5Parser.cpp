@@ -237,6 +237,19 @@ bool Json5Parser::fail(qsizetype at, QString message)
     return false;
 }
 
+std::optional<QString> Json5Parser::invisibleCharacter(qsizetype at) const
+{
+    if (isLineTerminator(m_data[at]))
+        return QStringLiteral("a line break");
+    if (m_data[at] == ' ')
+        return QStringLiteral("a space");
+    int units = 1;
+    const char32_t c = codePointAt(at, &units);
+    if (QChar::isPrint(c) && QChar::category(c) != QChar::Separator_Space)
+        return std::nullopt;
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 bool Json5Parser::failUnexpected(qsizetype at)
 {
     if (at >= m_size)
@@ -245,13 +258,11 @@ bool Json5Parser::failUnexpected(qsizetype at)
         return fail(at, QStringLiteral("unexpected line break"));
     if (m_data[at] == ' ')
         return fail(at, QStringLiteral("unexpected space"));
+    if (const std::optional<QString> unseen = invisibleCharacter(at))
+        return fail(at, QStringLiteral("unexpected character %1").arg(*unseen));
     int units = 1;
     const char32_t c = codePointAt(at, &units);
-    const QChar::Category category = QChar::category(c);
-    const bool visible = QChar::isPrint(c) && category != QChar::Separator_Space;
-    const QString shown = visible ? QStringLiteral("‘%1’").arg(QString::fromUcs4(&c, 1))
-                                  : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    return fail(at, QStringLiteral("unexpected character %1").arg(shown));
+    return fail(at, QStringLiteral("unexpected character ‘%1’").arg(QString::fromUcs4(&c, 1)));
 }
 
 bool Json5Parser::skipSpaceAndComments()
@@ -504,6 +515,14 @@ std::optional<QString> Json5Parser::parseIdentifier()
                 unit = readHex(4);
             }
             if (!unit || !(first ? isIdentifierStart(*unit) : isIdentifierPart(*unit))) {
+                // What follows the backslash is shown inside the quotes only
+                // when it can be seen; a line break there would break the message.
+                if (!unit && at + 1 < m_size && m_data[at + 1] != u'u') {
+                    if (const std::optional<QString> unseen = invisibleCharacter(at + 1)) {
+                        fail(at, QStringLiteral("invalid escape ‘\\’ before %1").arg(*unseen));
+                        return std::nullopt;
+                    }
+                }
                 const qsizetype shownEnd = unit ? m_pos : std::min(at + 2, m_size);
                 fail(at, QStringLiteral("invalid escape ‘%1’").arg(QStringView(m_data + at, shownEnd - at)));
                 return std::nullopt;

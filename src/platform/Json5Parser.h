@@ -36,6 +36,9 @@ private:
     bool expectWord(QLatin1String word);
     std::optional<char16_t> readHex(int digits);
 
+    // How a message names the character at `at` when it cannot be shown in
+    // quotes: "a line break", "a space" or "U+0009"; none when it can.
+    std::optional<QString> invisibleCharacter(qsizetype at) const;
     bool fail(qsizetype at, QString message);
     bool failUnexpected(qsizetype at);
 

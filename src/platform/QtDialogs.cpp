@@ -18,11 +18,12 @@ int QtDialogs::execAlert(const Alert &alert, QWidget *parent)
     QMessageBox box(alert.style == AlertStyle::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QString(), alert.message, QMessageBox::NoButton, parent);
     box.setInformativeText(alert.informativeText);
-    // File names and reasons are shown as written, never read as markup
-    // (QMessageBox leaves the informative label to guess).
+    // Texts name files and quote configuration values: never read them as
+    // HTML (a file named "<h1>x" or one holding a link). Qt offers no setter
+    // for the informative text's format, so every label of the box gets it.
     box.setTextFormat(Qt::PlainText);
-    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     QList<QAbstractButton *> buttons;
     QAbstractButton *cancel = nullptr;

@@ -1,10 +1,13 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -44,6 +47,15 @@ bool ownedByUs(const QString &path)
     return !info.exists() || info.ownerId() == uint(getuid());
 }
 
+// Whether a process listens at the socket path. The kernel takes the
+// connection even while that process is busy, so this does not wait for it.
+bool someoneListens(const QString &path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(1000);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
@@ -53,6 +65,35 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::lockPath() const
+{
+    return m_serverPath.chopped(int(qstrlen(".socket"))) + QStringLiteral(".lock");
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList &paths, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (handOver(paths, 1000))
+            return Role::HandedOver;
+        // Holding the lock, nobody else can be between the check above and
+        // listening; a lock whose process has died is taken over.
+        if (!m_lock) {
+            m_lock = std::make_unique<QLockFile>(lockPath());
+            m_lock->setStaleLockTime(0);
+        }
+        if (m_lock->tryLock(0)) {
+            if (listen())
+                return Role::Running;
+            m_lock->unlock(); // an instance listens after all: hand over to it
+        }
+        if (waited.hasExpired(timeoutMs))
+            return Role::NoAnswer;
+        QThread::msleep(50);
+    }
+}
 
 bool SingleInstance::handOver(const QStringList &paths, int timeoutMs)
 {
@@ -74,16 +115,16 @@ bool SingleInstance::handOver(const QStringList &paths, int timeoutMs)
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverPath)) {
-        // Nobody answered handOver, so a socket file here is stale.
-        QLocalServer::removeServer(m_serverPath);
-        if (!m_server->listen(m_serverPath))
-            return false;
+    // Qt moves its new socket into place over whatever is at the path, a
+    // live socket included, so look first; start() holds the lock across both.
+    if (someoneListens(m_serverPath))
+        return false;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-    return true;
+    return m_server->listen(m_serverPath);
 }
 
 void SingleInstance::acceptConnection()

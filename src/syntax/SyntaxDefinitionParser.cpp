@@ -229,7 +229,7 @@ ParsedSyntaxDefinition DefinitionBuilder::finish()
             switchedOff[i] = true;
         }
         m_issues << QStringLiteral(".%1 is claimed by %2; those languages are off until only one claims it.")
-                        .arg(extension, names.join(QStringLiteral(" and ")));
+                        .arg(shortened(extension), names.join(QStringLiteral(" and ")));
     }
 
     SyntaxDefinition::LanguageMap byExtension;

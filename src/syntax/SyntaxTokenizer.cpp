@@ -2,6 +2,7 @@
 
 #include "platform/IcuRegex.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,9 +73,12 @@ QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
         const NextMatch match = *winner->next;
         qsizetype position;
         if (match.end > match.start) {
-            if (match.group.tookPart() && match.group.length() > 0)
-                tokens.append({match.group.start, match.group.length(), winner->rule->scope,
-                               winner->rule->color});
+            // A group inside a look-around may reach outside the match; what
+            // lies outside belongs to whatever matches there.
+            const qsizetype start = std::max(match.group.start, match.start);
+            const qsizetype end = std::min(match.group.end, match.end);
+            if (match.group.tookPart() && end > start)
+                tokens.append({start, end - start, winner->rule->scope, winner->rule->color});
             position = match.end;
         } else {
             position = match.start + 1; // an empty match must not stall the scan

@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QWindow>
 #include <QApplication>
+#include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 
 #include <memory>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace ruvo;
 using ruvo::test::ScopedScriptedDialogs;
@@ -54,6 +58,8 @@ private slots:
     void openingAShownFileBringsItForward();
     void emptyUntitledWindowIsReused();
     void unreadableFileOpensNothing();
+    void specialFileOpensNothingAndKeepsOtherWindows_data();
+    void specialFileOpensNothingAndKeepsOtherWindows();
     void folderReplacesEmptyWindow();
     void folderKeepsWindowWithText();
     void sameFolderTwiceBringsItForward();
@@ -79,6 +85,10 @@ private slots:
     void firstWindowIsCentredAndRemembered();
     void secondInstanceHandsOverPaths();
     void staleSocketDoesNotStopStart();
+    void listeningInstanceIsNeverReplaced();
+    void secondStartHandsOverToTheFirst();
+    void startWaitsForALockedInstance();
+    void lockOfADeadInstanceIsTakenOver();
 
 private:
     AppDelegate *launch(const QList<QUrl> &urls = {});
@@ -198,6 +208,46 @@ void AppTest::unreadableFileOpensNothing()
     QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not open “bad.txt”."));
     QCOMPARE(app->windowControllers().size(), 1);
     QVERIFY(app->windowControllers().first()->appState()->isUntitledAndEmpty());
+}
+
+void AppTest::specialFileOpensNothingAndKeepsOtherWindows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // Read, it would never end and exhaust memory, taking every window with it.
+    QTest::newRow("device") << "device" << "The item is a device, not a regular file.";
+    // Opened, it would block the whole program until some writer came.
+    QTest::newRow("named pipe") << "pipe" << "The item is a named pipe, not a regular file.";
+    QTest::newRow("larger than memory can hold") << "huge" << "The file is too large to open: ";
+}
+
+void AppTest::specialFileOpensNothingAndKeepsOtherWindows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = m_dir->filePath(QStringLiteral("special"));
+    if (kind == u"device") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 40)); // sparse
+    }
+    AppDelegate *app = launch({file("work.txt", "saved")});
+    AppState *work = app->windowControllers().first()->appState();
+    work->setText(QStringLiteral("unsaved work"));
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerAlert(QStringLiteral("OK"));
+    app->openFileOrFolder(QUrl::fromLocalFile(path));
+    QCOMPARE(dialogs->alerts().size(), 1);
+    QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not open “%1”.").arg(QFileInfo(path).fileName()));
+    QVERIFY2(dialogs->alerts()[0].informativeText.startsWith(QStringLiteral("ruvo reads UTF-8 text files. ") + reason),
+             qPrintable(dialogs->alerts()[0].informativeText));
+    QCOMPARE(app->windowControllers().size(), 1);
+    QCOMPARE(work->text(), QStringLiteral("unsaved work"));
+    QVERIFY(work->isDirty());
 }
 
 void AppTest::folderReplacesEmptyWindow()
@@ -579,6 +629,64 @@ void AppTest::staleSocketDoesNotStopStart()
     QVERIFY(writeFile(instance.serverPath(), QByteArray()));
     QVERIFY(!instance.handOver({QStringLiteral("/tmp/x")}, 500));
     QVERIFY(instance.listen());
+}
+
+// Two starts at once: the one whose listen() fails must not remove the
+// other's live socket; files sent then must reach the instance that runs.
+void AppTest::listeningInstanceIsNeverReplaced()
+{
+    const QString name = QStringLiteral("ruvo-race-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::pathsReceived);
+    SingleInstance second(name);
+    QVERIFY(!second.listen());
+
+    std::thread third([&] { SingleInstance(name).handOver({QStringLiteral("/tmp/x")}, 1000); });
+    QTRY_COMPARE(received.count(), 1);
+    third.join();
+}
+
+void AppTest::secondStartHandsOverToTheFirst()
+{
+    const QString name = QStringLiteral("ruvo-start-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QCOMPARE(first.start({}), SingleInstance::Role::Running);
+    QSignalSpy received(&first, &SingleInstance::pathsReceived);
+
+    SingleInstance::Role role = SingleInstance::Role::Running;
+    std::thread second([&] { role = SingleInstance(name).start({QStringLiteral("/tmp/y")}, 2000); });
+    QTRY_COMPARE(received.count(), 1);
+    second.join();
+    QCOMPARE(role, SingleInstance::Role::HandedOver);
+}
+
+// An instance holds the lock from before it listens until it quits; a start
+// in that gap waits and never becomes a second running instance.
+void AppTest::startWaitsForALockedInstance()
+{
+    const QString name = QStringLiteral("ruvo-locked-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QCOMPARE(first.start({}), SingleInstance::Role::Running);
+    QVERIFY(QFile::remove(first.serverPath())); // as if it had not listened yet
+    SingleInstance second(name);
+    QCOMPARE(second.start({}, 300), SingleInstance::Role::NoAnswer);
+    QVERIFY(!QFileInfo::exists(second.serverPath()));
+}
+
+void AppTest::lockOfADeadInstanceIsTakenOver()
+{
+    const QString name = QStringLiteral("ruvo-dead-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance instance(name);
+    // What a crashed instance leaves: its lock, naming a process that is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QVERIFY(writeFile(instance.lockPath(),
+                      QByteArray::number(pid) + "\nruvo\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    QCOMPARE(instance.start({}, 2000), SingleInstance::Role::Running);
 }
 
 QTEST_MAIN(AppTest)

@@ -184,6 +184,11 @@ void TestFonts::fontIssues_data()
         << QStringList{"Liberation Sans Narrow Italic", "", "DejaVuSerif"}
         << issue("the fonts “Liberation Sans Narrow Italic” (did you mean “LiberationSansNarrow-Italic”?), “” "
                  "are not installed; using “DejaVuSerif”.");
+    // A name of millions of characters once made the alert lay them all out.
+    QTest::newRow("huge name shortened")
+        << QStringList{QStringLiteral("Huge") + QString(5'000'000, u'x') + QStringLiteral("Mono")}
+        << issue("the font “Hugexxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…xxxxxxxxxxxxxxxxxMono” is not installed; "
+                 "using “system”.");
 }
 
 void TestFonts::fontIssues()

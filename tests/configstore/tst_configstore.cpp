@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace ruvo;
 
 namespace {
@@ -143,6 +145,8 @@ private slots:
     void brokenLanguageFileKeepsLastGoodContent_data();
     void brokenLanguageFileKeepsLastGoodContent();
     void deletedConfigRevertsToDefaults();
+    void specialFilesAreIssues_data();
+    void specialFilesAreIssues();
     void reloadIfChangedWatchesEveryFile_data();
     void reloadIfChangedWatchesEveryFile();
     void noteSavedReloadsOnlyForOwnFiles_data();
@@ -599,6 +603,43 @@ void TestConfigStore::deletedConfigRevertsToDefaults()
     QVERIFY(f.alerts().isEmpty());
 }
 
+void TestConfigStore::specialFilesAreIssues_data()
+{
+    QTest::addColumn<QString>("file");   // relative to ~/.config/ruvo, made a named pipe
+    QTest::addColumn<QString>("syntax"); // the configuration's "syntax"
+    QTest::addColumn<QString>("issue");
+    const QString pipe = QStringLiteral("The item is a named pipe, not a regular file.");
+    // A device as the syntax file was read until memory ran out, at every start.
+    QTest::newRow("device as the syntax file")
+        << "" << "/dev/zero" << "zero could not be read: The item is a device, not a regular file.";
+    // A pipe blocked the start until something wrote to it.
+    QTest::newRow("pipe as the syntax file") << "pipe.json" << "pipe.json" << "pipe.json could not be read: " + pipe;
+    QTest::newRow("pipe as a language file")
+        << "syntax/pipe.syntax" << "syntax.json" << "syntax/pipe.syntax could not be read: " + pipe;
+    QTest::newRow("pipe as the configuration file")
+        << "ruvo-config.json" << "" << "ruvo-config.json could not be read: " + pipe;
+}
+
+void TestConfigStore::specialFilesAreIssues()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, syntax);
+    QFETCH(QString, issue);
+
+    Fixture f;
+    QVERIFY(f.write("syntax.json", kSyntax));
+    if (file != u"ruvo-config.json")
+        QVERIFY(f.write("ruvo-config.json", "{ syntax: '" + syntax.toUtf8() + "' }"));
+    if (!file.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(f.path(file)).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(f.path(file)).constData(), 0600), 0);
+    }
+    f.dialogs->answerAlert("OK");
+    f.store.reload(ConfigStore::Force::No);
+    QCOMPARE(f.store.lastReportedIssues(), QStringList{issue});
+    QCOMPARE(f.alerts().size(), 1);
+}
+
 void TestConfigStore::reloadIfChangedWatchesEveryFile_data()
 {
     QTest::addColumn<std::function<bool(Fixture &)>>("change");
@@ -620,6 +661,13 @@ void TestConfigStore::reloadIfChangedWatchesEveryFile_data()
         << Change([](Fixture &f) { return f.write("syntax/notes.txt", "x"); }) << false;
     QTest::newRow("hidden language file")
         << Change([](Fixture &f) { return f.write("syntax/.draft.syntax", language("d")); }) << false;
+    // Another program writes bytes of the same length and sets the date back.
+    QTest::newRow("config rewritten, date and size kept") << Change([](Fixture &f) {
+        return test::rewriteKeepingDateAndSize(f.path("ruvo-config.json"), QByteArray(kConfig).replace('\'', '"'), true);
+    }) << true;
+    QTest::newRow("language file replaced, date and size kept") << Change([](Fixture &f) {
+        return test::rewriteKeepingDateAndSize(f.path("syntax/lang.syntax"), language("LNG"), false);
+    }) << true;
 }
 
 void TestConfigStore::reloadIfChangedWatchesEveryFile()

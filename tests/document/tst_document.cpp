@@ -6,12 +6,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMultiMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ruvo;
 using ruvo::test::readFile;
@@ -27,6 +32,28 @@ void setModified(const QString &path, int secondsFromNow)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsFromNow), QFileDevice::FileModificationTime));
+}
+
+// What save_child printed, key by key (alerts may come more than once).
+QMultiMap<QString, QString> runSaveChild(const QStringList &arguments, const QString &wrapper = {},
+                                         const QStringList &wrapperArguments = {})
+{
+    QProcess child;
+    if (wrapper.isEmpty()) {
+        child.start(QStringLiteral(RUVO_SAVE_CHILD), arguments);
+    } else {
+        child.start(wrapper, wrapperArguments + QStringList{QStringLiteral(RUVO_SAVE_CHILD)} + arguments);
+    }
+    child.waitForFinished(120000);
+    QMultiMap<QString, QString> facts;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            facts.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qWarning("save_child: %s", child.readAllStandardError().constData());
+    return facts;
 }
 
 } // namespace
@@ -48,7 +75,11 @@ private slots:
     void openingAFileToCreate();
     void roundTripIsByteExact_data();
     void roundTripIsByteExact();
-    void failedSaveKeepsOldFileAndDirtyDocument();
+    void failedSaveKeepsOldFileWhole_data();
+    void failedSaveKeepsOldFileWhole();
+    void fileOfAnotherOwnerIsWrittenInPlace();
+    void killedSaveLeavesOldOrNewWhole_data();
+    void killedSaveLeavesOldOrNewWhole();
     void failedSaveOffersTheSavePanel_data();
     void failedSaveOffersTheSavePanel();
     void saveListenerHearsEverySave();
@@ -303,40 +334,140 @@ void DocumentTest::roundTripIsByteExact()
     QCOMPARE(state.windowTitle(), QStringLiteral("copy.txt"));
 }
 
-void DocumentTest::failedSaveKeepsOldFileAndDirtyDocument()
+void DocumentTest::failedSaveKeepsOldFileWhole_data()
 {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason"); // the system's, as the alert shows it
+    QTest::newRow("file size limit") << "size limit" << "File too large.";
+    QTest::newRow("read-only folder") << "read-only folder" << "Permission denied.";
+    QTest::newRow("file replaced by a folder") << "folder" << "Is a directory.";
+    QTest::newRow("full disk") << "full disk" << "No space left on device.";
+}
+
+// Each failure happens part-way through the save, in a process of its own:
+// the old file stays whole, nothing is left beside it, and the document stays
+// dirty with the system's reason in the alert.
+void DocumentTest::failedSaveKeepsOldFileWhole()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keep.txt"));
+    const QString folder = dir.filePath(QStringLiteral("docs"));
+    const QString path = folder + QStringLiteral("/keep.txt");
     QVERIFY(writeFile(path, "old contents\n"));
-    AppState state;
-    state.loadDocument(QStringLiteral("old contents\n"), QUrl::fromLocalFile(path));
-    state.setText(QString(200000, QLatin1Char('x')));
-    QSignalSpy saved(&state, &AppState::didSave);
+    QStringList arguments{path, QStringLiteral("old contents\n"), QStringLiteral("200000")};
+    QString wrapper;
+    QStringList wrapperArguments;
 
-    // A file size limit makes the write fail for every user, root included.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    if (failure == u"size limit") {
+        arguments << QStringLiteral("--fsize-limit") << QStringLiteral("4096");
+    } else if (failure == u"read-only folder") {
+        // Root writes anywhere: the save runs as another user who owns both.
+        if (::geteuid() == 0) {
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            arguments << QStringLiteral("--uid") << QStringLiteral("65534");
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    } else if (failure == u"folder") {
+        arguments << QStringLiteral("--replace-with-folder");
+    } else if (failure == u"full disk") {
+        // A small disk of its own, in a mount namespace that ends with the child.
+        if (QProcess::execute(QStringLiteral("unshare"), {"--mount", "--map-root-user", "true"}) != 0)
+            QSKIP("no private mount namespace here (unshare)");
+        arguments << QStringLiteral("--create");
+        wrapper = QStringLiteral("unshare");
+        wrapperArguments = QStringList{"--mount", "--map-root-user", "sh", "-c",
+                                       "mount -t tmpfs -o size=64k ruvo-test \"$0\" && exec \"$@\"", folder};
+    }
 
-    ScopedScriptedDialogs dialogs;
-    dialogs->answerAlert(QStringLiteral("OK"));
-    dialogs->answerSavePanel(std::nullopt);
-    const bool ok = state.saveToURL(QUrl::fromLocalFile(path));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const QMultiMap<QString, QString> facts = runSaveChild(arguments, wrapper, wrapperArguments);
+    QCOMPARE(facts.value(QStringLiteral("saved")), QStringLiteral("0"));
+    QCOMPARE(facts.value(QStringLiteral("dirty")), QStringLiteral("1"));
+    QCOMPARE(facts.values(QStringLiteral("alert")),
+             QStringList{QStringLiteral("Could not save “keep.txt”.|") + reason});
+    QCOMPARE(facts.value(QStringLiteral("disk")), failure == u"folder" ? QStringLiteral("folder") : QStringLiteral("old"));
+    QCOMPARE(facts.value(QStringLiteral("entries")), QStringLiteral("keep.txt"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
-    QVERIFY(!ok);
-    QCOMPARE(dialogs->alerts().size(), 1);
-    QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not save “keep.txt”."));
-    QVERIFY(!dialogs->alerts()[0].informativeText.isEmpty());
-    QCOMPARE(readFile(path), QByteArray("old contents\n"));
-    QVERIFY(state.isDirty());
-    QCOMPARE(state.savedText, QStringLiteral("old contents\n"));
-    QCOMPARE(saved.count(), 0);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+// Saving a file that belongs to someone else, as a user allowed to write it
+// but not to give a new file away: it is written in place, and stays theirs.
+void DocumentTest::fileOfAnotherOwnerIsWrittenInPlace()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a file of another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("theirs.txt"));
+    QVERIFY(writeFile(path, "old contents\n"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), 4321, 4321), 0);
+    QCOMPARE(::chmod(name.constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    struct stat before {};
+    QCOMPARE(::stat(name.constData(), &before), 0);
+
+    const QMultiMap<QString, QString> facts = runSaveChild(
+        {path, QStringLiteral("old contents\n"), QStringLiteral("5000"), QStringLiteral("--uid"), QStringLiteral("65534")});
+    QCOMPARE(facts.value(QStringLiteral("saved")), QStringLiteral("1"));
+    QCOMPARE(facts.value(QStringLiteral("disk")), QStringLiteral("new"));
+    QCOMPARE(facts.value(QStringLiteral("entries")), QStringLiteral("theirs.txt"));
+    struct stat after {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_uid, uid_t(4321));
+    QCOMPARE(after.st_gid, gid_t(4321));
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void DocumentTest::killedSaveLeavesOldOrNewWhole_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("new file renamed over the old") << false;
+    QTest::newRow("written in place beside a hard link") << true;
+}
+
+// A save killed at any moment leaves the old or the new text whole: in the
+// file, or (written in place) in the copy kept beside it.
+void DocumentTest::killedSaveLeavesOldOrNewWhole()
+{
+    QFETCH(bool, hardLink);
+    const QByteArray oldText = QByteArray("old contents\n").repeated(100000);
+    const qint64 newLength = 6'000'000;
+    QRandomGenerator random(hardLink ? 7 : 11);
+    QSet<QString> outcomes;
+    for (int round = 0; round < 12; ++round) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.txt"));
+        QVERIFY(writeFile(path, oldText));
+        if (hardLink)
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.txt")).constData()) == 0);
+
+        QProcess child;
+        child.start(QStringLiteral(RUVO_SAVE_CHILD), {path, QStringLiteral("-"), QString::number(newLength)});
+        QVERIFY(child.waitForReadyRead(60000)); // "saving"
+        QThread::usleep(random.bounded(round * 40000 + 1));
+        child.kill();
+        child.waitForFinished();
+
+        const QByteArray disk = readFile(path);
+        QString outcome;
+        if (disk == oldText) {
+            outcome = QStringLiteral("old");
+        } else if (disk == QByteArray(newLength, 'n')) {
+            outcome = QStringLiteral("new");
+        } else {
+            // Only a file written in place may be caught half-way; its old text is beside it.
+            QVERIFY2(hardLink, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(disk.size())));
+            bool kept = false;
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                kept = kept || readFile(dir.filePath(name)) == oldText;
+            QVERIFY2(kept, qPrintable(QStringLiteral("round %1: no whole copy of the old text").arg(round)));
+            outcome = QStringLiteral("part, old text beside it");
+        }
+        outcomes.insert(outcome);
+    }
+    qInfo() << "outcomes:" << outcomes.values();
 }
 
 void DocumentTest::failedSaveOffersTheSavePanel_data()
@@ -487,23 +618,32 @@ void DocumentTest::externalChange_data()
 {
     QTest::addColumn<bool>("dirty");        // the user typed "mine" before the change
     QTest::addColumn<QByteArray>("disk");   // what the other program writes; empty: delete the file
+    // How: "" moves the date on; "cp -p" rewrites the file in place and
+    // "rsync -t" puts a new file in its place, both setting the old date back.
+    QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("answer");    // empty: no alert expected
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<bool>("dirtyAfter");
-    QTest::newRow("clean file reloads silently") << false << QByteArray("theirs") << "" << "theirs" << false;
-    QTest::newRow("touched, same content") << false << QByteArray("saved") << "" << "saved" << false;
-    QTest::newRow("touched while dirty") << true << QByteArray("saved") << "" << "mine" << true;
-    QTest::newRow("deleted") << true << QByteArray() << "" << "mine" << true;
-    QTest::newRow("invalid UTF-8 is ignored") << false << QByteArray("\xff\xff") << "" << "saved" << false;
-    QTest::newRow("same text as typed becomes clean") << true << QByteArray("mine") << "" << "mine" << false;
-    QTest::newRow("dirty, Reload") << true << QByteArray("theirs") << "Reload" << "theirs" << false;
-    QTest::newRow("dirty, Keep My Changes") << true << QByteArray("theirs") << "Keep My Changes" << "mine" << true;
+    QTest::newRow("clean file reloads silently") << false << QByteArray("theirs") << "" << "" << "theirs" << false;
+    QTest::newRow("touched, same content") << false << QByteArray("saved") << "" << "" << "saved" << false;
+    QTest::newRow("touched while dirty") << true << QByteArray("saved") << "" << "" << "mine" << true;
+    QTest::newRow("deleted") << true << QByteArray() << "" << "" << "mine" << true;
+    QTest::newRow("invalid UTF-8 is ignored") << false << QByteArray("\xff\xff") << "" << "" << "saved" << false;
+    QTest::newRow("same text as typed becomes clean") << true << QByteArray("mine") << "" << "" << "mine" << false;
+    QTest::newRow("dirty, Reload") << true << QByteArray("theirs") << "" << "Reload" << "theirs" << false;
+    QTest::newRow("dirty, Keep My Changes") << true << QByteArray("theirs") << "" << "Keep My Changes" << "mine" << true;
+    // Same size and the old date: only the inode's identity and change time tell.
+    QTest::newRow("cp -p over a clean file") << false << QByteArray("SAVED") << "cp -p" << "" << "SAVED" << false;
+    QTest::newRow("rsync -t over a clean file") << false << QByteArray("SAVED") << "rsync -t" << "" << "SAVED" << false;
+    QTest::newRow("cp -p over a dirty file")
+        << true << QByteArray("SAVED") << "cp -p" << "Keep My Changes" << "mine" << true;
 }
 
 void DocumentTest::externalChange()
 {
     QFETCH(bool, dirty);
     QFETCH(QByteArray, disk);
+    QFETCH(QString, writer);
     QFETCH(QString, answer);
     QFETCH(QString, textAfter);
     QFETCH(bool, dirtyAfter);
@@ -518,9 +658,11 @@ void DocumentTest::externalChange()
 
     if (disk.isEmpty()) {
         QVERIFY(QFile::remove(path));
-    } else {
+    } else if (writer.isEmpty()) {
         QVERIFY(writeFile(path, disk));
         setModified(path, 5);
+    } else {
+        QVERIFY(test::rewriteKeepingDateAndSize(path, disk, writer == u"cp -p"));
     }
     const std::optional<FileStamp> newStamp = FileStamp::of(QUrl::fromLocalFile(path));
 

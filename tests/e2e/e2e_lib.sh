@@ -78,7 +78,10 @@ export QT_QPA_PLATFORM=xcb
 # A desktop theme could swap Qt's own file dialog for a native one.
 unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 export FONTCONFIG_FILE=$e2e_dir/../data/fonts.conf
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# Leaks are reported when a ruvo ends normally (see quit_ruvo); the ones the
+# libraries keep for the life of the process are listed in lsan.supp.
+export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$e2e_dir/../lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1
 
 list_windows() {
   local id
@@ -209,9 +212,28 @@ type_text() {
 }
 
 # A sanitizer report or a crash is a failure even when the scenario's checks passed.
+# quit_ruvo WINDOW: Quit from the keyboard; ruvo must end with status 0 and
+# without a sanitizer report, leaks included.
+quit_ruvo() {
+  local status=0
+  focus_window "$1"
+  xdotool key ctrl+q
+  for _ in $(seq 100); do
+    kill -0 "$ruvo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$ruvo_pid" 2>/dev/null && fail "ruvo did not quit within 10 s"
+  wait "$ruvo_pid" || status=$?
+  ruvo_pid=""
+  ((status == 0)) || fail "ruvo ended with status $status"
+  if grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$ruvo_log"; then
+    fail "sanitizer report in ruvo's output"
+  fi
+}
+
 check_ruvo_healthy() {
   kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo exited"
-  if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$ruvo_log"; then
+  if grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$ruvo_log"; then
     fail "sanitizer report in ruvo's output"
   fi
 }

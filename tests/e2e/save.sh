@@ -33,4 +33,5 @@ wait_title "$window" saved.txt 10
 cmp "$e2e_dir/typed.expected" "$target" \
   || fail "saved bytes differ: $(od -c "$target" | head -n 20)"
 check_ruvo_healthy
+quit_ruvo "$window"
 echo "PASS: typed text saved as $target"

@@ -108,6 +108,9 @@ const QList<ErrorCase> &json5ErrorCases()
         {"escaped digit starting a key", QStringLiteral(R"({\u0031: 1})"), QStringLiteral(R"(invalid escape ‘\u0031’)"), 1, 2},
         {"escaped hyphen inside a key", QStringLiteral(R"({a\u002Db: 1})"), QStringLiteral(R"(invalid escape ‘\u002D’)"), 1, 3},
         {"other escape in a key", QStringLiteral(R"({a\n: 1})"), QStringLiteral(R"(invalid escape ‘\n’)"), 1, 3},
+        // What cannot be seen is named outside the quotes, never put inside them.
+        {"backslash before a line break in a key", QStringLiteral("{\\\n  a: 1}"), QStringLiteral(R"(invalid escape ‘\’ before a line break)"), 1, 2},
+        {"backslash before a tab in a key", QStringLiteral("{a\\\t: 1}"), QStringLiteral(R"(invalid escape ‘\’ before U+0009)"), 1, 3},
         {"typographic quotes", QStringLiteral("{“a”: 1}"), QStringLiteral("unexpected character ‘“’"), 1, 2},
         {"unterminated string", QStringLiteral("\"abc"), QStringLiteral("unterminated string"), 1, 5},
         {"line feed in a string", QStringLiteral("['a\nb']"), QStringLiteral("unterminated string"), 1, 4},

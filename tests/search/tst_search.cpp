@@ -151,6 +151,17 @@ void TestSearch::findMatchesInLongText_data()
     QTest::newRow("sequence longer than a slice")
         << u'x' + QString(40000, QChar(0x301)) + QStringLiteral("y x") << QStringLiteral("Y X")
         << QList<MatchRange>{{40001, 3}};
+    // Marks of two classes alternate, so every one of them is out of
+    // canonical order: ordering the run whole would take hours.
+    QString mixedMarks;
+    for (int i = 0; i < 1000000; ++i)
+        mixedMarks += QChar(i % 2 ? 0x316 : 0x301);
+    QTest::newRow("after a million marks of mixed classes")
+        << u'x' + mixedMarks + QStringLiteral("y x") << QStringLiteral("Y X") << QList<MatchRange>{{1000001, 3}};
+    // A run folded in pieces is still found whole, and only whole.
+    const QString run = u'b' + mixedMarks.first(1001);
+    QTest::newRow("long run of marks finds itself")
+        << u'a' + run + u'b' << run.toUpper() << QList<MatchRange>{{1, 1002}};
 }
 
 void TestSearch::findMatchesInLongText()

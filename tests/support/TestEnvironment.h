@@ -43,4 +43,11 @@ private:
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// How another program can hide a change from a date-and-size check: new
+// bytes of the same length, then the old modification time set back
+// (cp -p, rsync -t, touch -r). In place keeps the inode; otherwise a new file
+// is renamed over the old one. Waits for the file system's clock to tick
+// first, so the change is one a later look can tell apart.
+bool rewriteKeepingDateAndSize(const QString &path, const QByteArray &bytes, bool inPlace);
+
 } // namespace ruvo::test

@@ -187,6 +187,14 @@ void TestHighlighter::tokenize_data()
     QTest::newRow("dot stops at line breaks; case counts")
         << QStringList{"r=A.B"} << "A\nB aXb A-B" << "8+3:r";
     QTest::newRow("positions in UTF-16 units") << QStringList{"x=x"} << "😀x" << "2+1:x";
+    // A group inside a look-around can lie outside its match: only the part
+    // within the match is painted, so tokens still never overlap.
+    QTest::newRow("group in a look-ahead, after the match")
+        << QStringList{"a/1=a(?=(bc))", "b=b"} << "abc" << "1+1:b";
+    QTest::newRow("group in a look-behind, before the match")
+        << QStringList{"x=x", "c/1=(?<=(xy))c"} << "xyc" << "0+1:x";
+    QTest::newRow("group in a look-ahead, longer than the match")
+        << QStringList{"ab/1=(?=(abc))ab", "c=c"} << "abc" << "0+2:ab 2+1:c";
     QTest::newRow("empty text") << QStringList{"x=x*"} << "" << "";
     QTest::newRow("no rules") << QStringList{} << "abc" << "";
 }
