@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace ruvo {
+
+// A document's text as its file holds it (its own line breaks, no mirror
+// copy), shared by everyone who reads it: an immutable value, cheap to copy.
+// It is a list of reference-counted chunks of UTF-16 with a line-start
+// index, so an edit copies the chunk it touches and the list of chunk
+// references, never the whole text.
+//
+// Lines end after "\n", "\r\n" (one break), a lone "\r" and U+2029. A text
+// has at least one line; a text that ends in a break has an empty last line.
+class TextStorage {
+public:
+    TextStorage();
+    explicit TextStorage(QStringView text);
+
+    // Decodes strict UTF-8 and builds the line index in the same pass; none
+    // for bytes that are not UTF-8. A leading byte order mark is kept.
+    static std::optional<TextStorage> fromUtf8(QByteArrayView bytes);
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+
+    qsizetype lineCount() const;
+    // Where the line starts, and where its break (or the text) begins.
+    qsizetype lineStart(qsizetype line) const;
+    qsizetype lineEnd(qsizetype line) const;
+    // The line holding `position`, clamped to the text; a position inside or
+    // at the start of a break belongs to the line the break ends.
+    qsizetype lineAt(qsizetype position) const;
+    // The line's text without its break.
+    QString lineText(qsizetype line) const;
+
+    QChar at(qsizetype position) const;
+    // Clamped to the text.
+    QString mid(qsizetype position, qsizetype length) const;
+    QString toString() const;
+    QByteArray toUtf8() const;
+
+    // The text with [position, position + length) replaced, both clamped.
+    TextStorage replaced(qsizetype position, qsizetype length, QStringView text) const;
+
+    // The chunks in order, for readers that walk the text without flattening
+    // it. A "\r\n" is never split between two chunks.
+    qsizetype chunkCount() const;
+    QStringView chunk(qsizetype index) const;
+    qsizetype chunkStart(qsizetype index) const;
+    // The chunk holding `position` (the last one for the text's end).
+    qsizetype chunkAt(qsizetype position) const;
+
+    // Both are the very same value (a copy of one another, unedited since).
+    bool isSameAs(const TextStorage &other) const { return m_data == other.m_data; }
+    // By identity first, then length, then content.
+    friend bool operator==(const TextStorage &a, const TextStorage &b);
+
+private:
+    struct Data;
+    explicit TextStorage(std::shared_ptr<const Data> data);
+
+    std::shared_ptr<const Data> m_data;
+};
+
+} // namespace ruvo
