@@ -7,15 +7,14 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextDocument>
+#include <QTextLayout>
 
 #include <vector>
 
-class QTextBlock;
-
 namespace ruvo {
+
+class RuvoTextView;
 
 // One search match to paint behind the text, in UTF-16 units.
 struct MatchHighlight {
@@ -29,20 +28,21 @@ struct MatchHighlight {
 };
 
 // The display-only colours of one text view: syntax foregrounds (light/dark
-// pairs) and search-match backgrounds. They live in the blocks' layouts, never
-// in the text, the undo stack or the modified flag. Both layers are merged
-// here because a block holds a single list of formats.
-//
-// Formats reach a block only when it is about to be painted, so a new set of
-// tokens for a 2 MB document costs nothing until it is scrolled through.
-// Edits move the ranges with the text until new ones arrive.
+// pairs) and search-match backgrounds. They are read by the view when it lays
+// out the lines in view, never written into the text, the undo stack or the
+// modified flag, so a new set of tokens for a 2 MB document costs nothing
+// until it is scrolled through. Edits move the ranges with the text until
+// new ones arrive.
 class DisplayFormatLayer : public QObject {
     Q_OBJECT
 public:
-    // The view's layer, created on first use as a child of the view.
-    static DisplayFormatLayer *of(QPlainTextEdit *view);
+    // Made by the view itself, as its child.
+    explicit DisplayFormatLayer(RuvoTextView *view);
+
+    // The view's layer.
+    static DisplayFormatLayer *of(RuvoTextView *view);
     // What the view's highlighter paints with: its tokens become the syntax colours.
-    static SyntaxHighlighter::TokenPainter syntaxPainter(QPlainTextEdit *view);
+    static SyntaxHighlighter::TokenPainter syntaxPainter(RuvoTextView *view);
 
     // Replaces the syntax colours. textLength is the length of the text the
     // tokens were found in; a token that ends beyond it is not painted.
@@ -53,9 +53,8 @@ public:
     // True while dark colours are shown: the view's window colour is dark.
     bool usesDarkColors() const { return m_dark; }
 
-    // Brings every block's formats up to date at once, for callers that read
-    // or render blocks that were never painted on screen.
-    void applyAll();
+    // The formats of [start, end), positions relative to start.
+    QList<QTextLayout::FormatRange> formats(qsizetype start, qsizetype end) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,27 +72,18 @@ private:
         QColor textColor;
     };
 
-    explicit DisplayFormatLayer(QPlainTextEdit *view);
-
-    void attachDocument();
-    void onContentsChange(int position, int removed, int added);
-    void invalidateAllBlocks();
-    void applyBlocks(int firstBlockNumber, int lastBlockNumber);
-    bool applyBlock(const QTextBlock &block);
+    qsizetype textSize() const;
+    void onContentsChange(qsizetype position, qsizetype removed, qsizetype added);
+    void invalidate();
     bool refreshAppearance();
 
-    QPointer<QPlainTextEdit> m_view;
-    QPointer<QTextDocument> m_document;
-
+    QPointer<RuvoTextView> m_view;
     std::vector<ForegroundRange> m_foregrounds; // ascending, non-overlapping
     std::vector<SyntaxColor> m_syntaxColors;
-    qsizetype m_foregroundsTextSize = -1; // characterCount() they belong to
+    qsizetype m_foregroundsTextSize = -1; // the text size they belong to
     std::vector<BackgroundRange> m_backgrounds; // ascending
     qsizetype m_backgroundsTextSize = -1;
-
-    // Per block number: the value of m_version its formats were built from.
-    std::vector<quint64> m_blockVersions;
-    quint64 m_version = 1;
+    QList<MatchHighlight> m_matches; // as last set, so an equal list costs nothing
     bool m_dark = false;
 };
 

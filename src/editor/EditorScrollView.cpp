@@ -50,16 +50,15 @@ void EditorScrollView::setTopInset(int inset)
     inset = std::max(0, inset);
     if (inset == m_topInset)
         return;
-    QScrollBar *scrollBar = m_textView->verticalScrollBar();
-    const int value = scrollBar->value();
-    // The view scrolls by lines: as many as the strip is high keep the text
-    // in place while the strip covers what was at the top.
+    const bool scrolled = m_textView->topPosition() > 0;
+    // The view scrolls by screen lines: as many as the strip is high keep the
+    // text in place while the strip covers what was at the top.
     const qreal lineHeight = QFontMetricsF(m_textView->font()).lineSpacing();
     const int lines = lineHeight > 0 ? int(std::lround((inset - m_topInset) / lineHeight)) : 0;
     m_topInset = inset;
     tile();
-    if (value > 0)
-        scrollBar->setValue(std::clamp(value + lines, scrollBar->minimum(), scrollBar->maximum()));
+    if (scrolled)
+        m_textView->scrollRows(lines);
 }
 
 void EditorScrollView::tile()

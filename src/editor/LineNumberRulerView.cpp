@@ -39,11 +39,10 @@ LineNumberRulerView::LineNumberRulerView(RuvoTextView *textView)
     , m_textView(textView)
 {
     setAutoFillBackground(false);
-    // the line count changes only when blocks come or go
-    connect(textView->document(), &QTextDocument::blockCountChanged, this, &LineNumberRulerView::refresh);
+    connect(textView, &RuvoTextView::lineCountChanged, this, &LineNumberRulerView::refresh);
     connect(textView, &RuvoTextView::editorFontChanged, this, &LineNumberRulerView::refresh);
     // scrolling and edits: the labels move with the text
-    connect(textView, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int) { update(); });
+    connect(textView, &RuvoTextView::viewUpdated, this, qOverload<>(&QWidget::update));
 }
 
 qreal LineNumberRulerView::labelPointSize(qreal textPointSize)
@@ -87,8 +86,7 @@ void LineNumberRulerView::updateThickness()
     if (!m_textView)
         return;
     const qreal digitWidth = std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(u'0'));
-    // one block per line between line feeds, as the document splits them
-    const qreal thickness = thicknessFor(m_textView->document()->blockCount(), digitWidth);
+    const qreal thickness = thicknessFor(int(std::min<qsizetype>(m_textView->textStorage().lineCount(), INT_MAX)), digitWidth);
     if (std::abs(thickness - m_ruleThickness) > kThicknessTolerance)
         setRuleThickness(thickness);
 }
@@ -110,22 +108,17 @@ void LineNumberRulerView::paintEvent(QPaintEvent *event)
     const qreal viewportHeight = m_textView->viewport()->height();
     const qreal dirtyTop = event->rect().top();
     const qreal dirtyBottom = std::min<qreal>(event->rect().bottom() + 1, viewportHeight);
-    for (QTextBlock block = m_textView->firstVisibleTextBlock(); block.isValid(); block = block.next()) {
-        const QRectF blockRect = m_textView->blockRectInViewport(block);
-        if (blockRect.top() >= dirtyBottom)
+    for (const RuvoTextView::VisibleLine &line : m_textView->visibleLines()) {
+        if (line.top >= dirtyBottom)
             break;
-        if (blockRect.bottom() < dirtyTop || !block.isVisible())
+        if (line.top + line.height < dirtyTop)
             continue;
-        // centred on the block's first screen line, whatever it wraps into
-        const QTextLayout *layout = block.layout();
-        const QRectF firstLine = layout && layout->lineCount() > 0 ? layout->lineAt(0).rect()
-                                                                   : QRectF(0, 0, 0, blockRect.height());
-        const qreal lineTop = blockRect.top() + firstLine.top();
-        const QString label = QString::number(block.blockNumber() + 1);
+        // centred on the line's first screen line, whatever it wraps into
+        const QString label = QString::number(line.number + 1);
         const qreal x = m_ruleThickness - metrics.horizontalAdvance(label) - kLabelRightMargin;
-        const qreal y = lineTop + (firstLine.height() - metrics.height()) * 0.5;
+        const qreal y = line.top + (line.height - metrics.height()) * 0.5;
         painter.drawText(QPointF(x, y + metrics.ascent()), label);
-        m_lastPainted.append({block.blockNumber() + 1, lineTop});
+        m_lastPainted.append({int(line.number + 1), line.top});
     }
 }
 

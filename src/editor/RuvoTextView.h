@@ -1,25 +1,37 @@
 #pragma once
 
 #include "editor/LineEdit.h"
+#include "editor/TextLayoutCache.h"
+#include "editor/TextUndoStack.h"
 #include "platform/CommandResponder.h"
+#include "text/TextStorage.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTextCursor>
 
 #include <functional>
+#include <optional>
+
+class QMenu;
+class QMimeData;
 
 namespace ruvo {
 
-class UndoActionNames;
+class DisplayFormatLayer;
 
-// The editor's text view: plain text only, with a Tab key that can insert
-// spaces, Return that can copy the line's indentation, and Shift Right/Left
-// of whole lines as single undo steps.
-class RuvoTextView : public QPlainTextEdit, public CommandResponder {
+// The editor's text view: plain text only, drawn from the document's own
+// storage a screen at a time, so its cost does not grow with the file. Tab
+// can insert spaces, Return can copy the line's indentation, and Shift
+// Right/Left edit whole lines as single undo steps. Every position is a
+// UTF-16 offset into the text exactly as the file holds it.
+class RuvoTextView : public QAbstractScrollArea, public CommandResponder {
     Q_OBJECT
 
 public:
     explicit RuvoTextView(QWidget *parent = nullptr);
+    ~RuvoTextView() override;
 
     // Settings pushed in by the editor; the defaults are those of a fresh
     // configuration (tab width 4, tabs rather than spaces, no auto-indent).
@@ -30,69 +42,198 @@ public:
     bool autoIndent() const { return m_autoIndent; }
     void setAutoIndent(bool on) { m_autoIndent = on; }
     void setEditorFont(const QFont &font) { setFont(font); }
+    qreal tabStopDistance() const { return m_tabStopDistance; }
 
-    // The text exactly as the document holds it: unlike toPlainText(), no-break
-    // spaces and line separators are kept.
-    QString text() const;
+    const TextStorage &textStorage() const { return m_text; }
+    QString text() const { return m_text.toString(); }
     // Replaces the whole text from outside: starts a new undo history and
     // emits no textDidChange, so the new text is not taken for a user edit.
-    void replaceText(const QString &text);
+    void replaceText(const TextStorage &text);
+    void replaceText(const QString &text) { replaceText(TextStorage(text)); }
+    // What a line break typed or pasted is written as: the text's first break
+    // when that is "\r\n" or "\r", else "\n".
+    QString newLineBreak() const { return m_newLineBreak; }
 
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    // The selection; an empty one is the caret.
+    TextSelection selection() const { return m_selection; }
+    qsizetype cursorPosition() const { return m_selection.position; }
+    void setSelection(qsizetype anchor, qsizetype position);
+    void setCursorPosition(qsizetype position) { setSelection(position, position); }
+    QString selectedText() const;
+    void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    void selectAll();
+    // The caret's rectangle in viewport coordinates.
+    QRect cursorRect() const;
+    void ensureCursorVisible();
+
+    // Edits as the user makes them: replace the selection, one undo step.
+    void insertText(const QString &text);
     void insertTab();
     void insertNewline();
+    void cut();
+    void copy();
+    void paste();
+    void deleteSelection();
+
+    bool isUndoAvailable() const { return m_undo.canUndo(); }
+    bool isRedoAvailable() const { return m_undo.canRedo(); }
+    void undo();
+    void redo();
+
     // Both line commands need an editable view.
-    bool canShiftRight() const { return !isReadOnly(); }
-    bool canShiftLeft() const { return !isReadOnly(); }
+    bool canShiftRight() const { return !m_readOnly; }
+    bool canShiftLeft() const { return !m_readOnly; }
     // Performs the edit as one undo step named `actionName`, then selects the
     // replaced lines. Does nothing in a read-only view.
     void applyLineEdit(const LineEdit &edit, const QString &actionName);
+    void shiftRight();
+    void shiftLeft();
 
     // The name of the step Undo or Redo would take back ("Shift Right"), empty
     // for plain typing or when there is nothing to undo or redo.
-    QString undoActionName() const;
-    QString redoActionName() const;
+    QString undoActionName() const { return m_undo.undoName(); }
+    QString redoActionName() const { return m_undo.redoName(); }
 
-    // What the line-number ruler needs to paint the visible lines only.
-    QTextBlock firstVisibleTextBlock() const { return firstVisibleBlock(); }
-    // The block's rectangle in viewport coordinates.
-    QRectF blockRectInViewport(const QTextBlock &block) const;
-    // Room at the viewport's left for the ruler, in device-independent pixels.
+    // The lines in view, top to bottom, with the box of each one's first
+    // screen line in viewport coordinates: what the line-number ruler paints.
+    struct VisibleLine {
+        qsizetype number; // from 0
+        qreal top;
+        qreal height;
+    };
+    QList<VisibleLine> visibleLines();
+    // The first line (partly) in view.
+    qsizetype firstVisibleLine();
+    // Scrolls so that the screen line holding `position` is the top one.
+    void scrollToPosition(qsizetype position);
+    // The smallest scroll that shows [start, end) with `margin` pixels of
+    // context above and below.
+    void revealRange(qsizetype start, qsizetype end, int margin);
+    // Scrolls by screen lines, down for a positive count.
+    void scrollRows(int rows);
+    // The text position of the top screen line.
+    qsizetype topPosition() const { return m_topPosition; }
+    // The rectangle of the screen line holding `position`, viewport coordinates.
+    QRectF rowRect(qsizetype position);
+    qsizetype positionAt(const QPointF &viewportPoint);
+
     // Room beside the text: the ruler's at the left, the find bar's at the top.
     void setViewportInsets(int left, int top);
     int leftViewportMargin() const { return viewportMargins().left(); }
     int topViewportMargin() const { return viewportMargins().top(); }
 
-    void shiftRight();
-    void shiftLeft();
+    DisplayFormatLayer *formatLayer() const { return m_formatLayer; }
+    // Lays out again with the current display formats (they changed).
+    void refreshFormats();
 
-    // The Edit menu's commands: the standard ones and the line commands,
-    // with Undo and Redo titled after the step they take.
     bool respondsTo(CommandId command) const override;
     bool canPerform(CommandId command) const override;
     void perform(CommandId command) override;
     QString title(CommandId command, const QString &menuTitle) const override;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // Every change of the text by the user (typing, paste, the line commands,
     // undo and redo), never for replaceText.
     void textDidChange();
+    // [position, position + removed) became `added` units; sent before
+    // textDidChange, also for replaceText (with the whole range).
+    void contentsChange(qsizetype position, qsizetype removed, qsizetype added);
     void editorFontChanged();
+    void lineCountChanged();
+    void selectionChanged();
+    // The text moved on screen: scrolled, laid out again or edited.
+    void viewUpdated();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    enum class Unit { Character, Word };
     using LineEditMaker = std::function<std::optional<LineEdit>(QStringView text, TextRange selection)>;
-    void runLineCommand(const LineEditMaker &makeEdit, const QString &actionName);
-    QString textBetween(int from, int to) const;
-    void updateTabStopDistance();
 
+    // The one way the text changes: records undo (unless `kind` is absent),
+    // moves the selection and tells everyone.
+    void replace(qsizetype position, qsizetype length, const QString &text, TextUndoStack::Kind kind,
+                 const QString &actionName = {}, bool extendStep = false);
+    void applyChange(qsizetype position, qsizetype length, const QString &text);
+    void finishUserEdit();
+    QString withNewLineBreaks(const QString &text) const;
+    void runLineCommand(const LineEditMaker &makeEdit, const QString &actionName);
+    void deleteBackward(Unit unit);
+    void deleteForward(Unit unit);
+
+    qsizetype nextPosition(qsizetype position, Unit unit);
+    qsizetype previousPosition(qsizetype position, Unit unit);
+    qsizetype verticalMove(qsizetype position, int rows);
+    void moveTo(qsizetype position, bool keepAnchor, bool keepPreferredX = false);
+    void updateSelectionClipboard();
+
+    void updateTabStopDistance();
+    void relayout();
+    void updateScrollBar();
+    void setTop(qsizetype position);
+    qreal textTop() const;
+    qsizetype rowStartAt(qsizetype position);
+    qsizetype maximumTop();
+    QList<QTextLayout::FormatRange> selectionFormats(const TextPiece &piece) const;
+    void restartBlink();
+    QMenu *createContextMenu();
+    bool canInsertFrom(const QMimeData *data) const;
+    void notifyAccessibility(qsizetype position, const QString &removed, const QString &inserted);
+
+    TextStorage m_text;
+    TextLayoutCache m_layouts;
+    TextUndoStack m_undo;
+    DisplayFormatLayer *m_formatLayer = nullptr;
+    TextSelection m_selection;
+    std::optional<qreal> m_preferredX;
+    QString m_newLineBreak = QStringLiteral("\n");
+    qsizetype m_topPosition = 0; // start of the top screen line
+    qsizetype m_maximumTop = -1; // computed on demand
+    QString m_preedit;
     int m_tabWidth = 4;
+    qreal m_tabStopDistance = 80;
     bool m_tabInsertsSpaces = false;
     bool m_autoIndent = false;
-    bool m_replacingText = false;
-    UndoActionNames *m_undoNames = nullptr;
+    bool m_readOnly = false;
+    bool m_caretShown = true;
+    bool m_userEditing = false;
+    bool m_syncingScrollBar = false;
+    QBasicTimer m_blink;
+
+    // Mouse selection and dragging.
+    enum class Granularity { Character, Word, Line };
+    Granularity m_granularity = Granularity::Character;
+    TextSelection m_pressSelection; // the unit clicked on, for word and line drags
+    std::optional<QPoint> m_dragStart;
+    bool m_selecting = false;
+    std::optional<qsizetype> m_dropCaret;
+    QBasicTimer m_autoScroll;
+    QPoint m_lastMouse;
 };
 
 } // namespace ruvo

@@ -1,20 +1,17 @@
 #include "syntax/SyntaxHighlighter.h"
 
-#include "platform/DocumentText.h"
 #include "syntax/HighlightQueue.h"
 #include "syntax/SyntaxTokenizer.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QThreadPool>
 
 #include <cmath>
 
 namespace ruvo {
 
-SyntaxHighlighter::SyntaxHighlighter(QPlainTextEdit *textView, TokenPainter paint, QObject *parent)
-    : QObject(parent), m_textView(textView), m_paint(std::move(paint))
+SyntaxHighlighter::SyntaxHighlighter(QObject *textView, TextReader read, TokenPainter paint, QObject *parent)
+    : QObject(parent), m_textView(textView), m_read(std::move(read)), m_paint(std::move(paint))
 {
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, [this] { startScan(m_pendingGeneration); });
@@ -58,23 +55,24 @@ void SyntaxHighlighter::startScan(qint64 generation)
 {
     if (!m_textView)
         return;
-    // The length is known without copying the text: a large document that will
-    // not be highlighted costs no snapshot.
-    const qsizetype length = m_textView->document()->characterCount() - 1;
+    // The length is known without flattening the text: a large document that
+    // will not be highlighted costs no string.
+    const TextStorage text = m_read();
+    const qsizetype length = text.size();
     if (!m_language || length <= 0 || length > kMaxHighlightLength) {
         applyTokens({}, length);
         emit tokensApplied(generation, 0);
         return;
     }
 
-    const QString snapshot = documentText(*m_textView->document());
+    const TextStorage snapshot = text;
     auto cancellation = std::make_shared<ScanCancellation>();
     m_running = cancellation;
     QThreadPool *queue = highlightQueue();
     // The job owns its copies: the snapshot stays valid for ICU whatever the
     // view does meanwhile, and the language stays alive if the store reloads.
     queue->start([queue, language = m_language, snapshot, cancellation, self = QPointer<SyntaxHighlighter>(this), generation] {
-        QList<SyntaxToken> tokens = tokenize(snapshot, *language, *cancellation);
+        QList<SyntaxToken> tokens = tokenize(snapshot.toString(), *language, *cancellation);
         if (cancellation->isCancelled())
             return; // superseded: the delivery would drop it anyway
         // The queue object lives on the main thread, so this runs there.
@@ -89,10 +87,10 @@ void SyntaxHighlighter::startScan(qint64 generation)
     emit scanStarted(generation);
 }
 
-void SyntaxHighlighter::deliver(qint64 generation, const QString &snapshot,
+void SyntaxHighlighter::deliver(qint64 generation, const TextStorage &snapshot,
                                 const QList<SyntaxToken> &tokens)
 {
-    if (generation != m_generation || !m_textView || documentText(*m_textView->document()) != snapshot)
+    if (generation != m_generation || !m_textView || !(m_read() == snapshot))
         return;
     applyTokens(tokens, snapshot.size());
     emit tokensApplied(generation, int(tokens.size()));

@@ -3,10 +3,10 @@
 #include "syntax/ScanCancellation.h"
 #include "syntax/SyntaxLanguage.h"
 #include "syntax/SyntaxToken.h"
+#include "text/TextStorage.h"
 
 #include <QList>
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,10 +27,12 @@ public:
     // is the length of the text they were found in. No tokens: no colours.
     using TokenPainter = std::function<void(const QList<SyntaxToken> &tokens, qsizetype textLength)>;
 
-    SyntaxHighlighter(QPlainTextEdit *textView, TokenPainter paint, QObject *parent = nullptr);
-    ~SyntaxHighlighter() override;
+    // Reads the text to scan: a shared value, so taking it copies nothing.
+    using TextReader = std::function<TextStorage()>;
 
-    QPlainTextEdit *textView() const { return m_textView; }
+    // Nothing is read or painted once `textView` is gone.
+    SyntaxHighlighter(QObject *textView, TextReader read, TokenPainter paint, QObject *parent = nullptr);
+    ~SyntaxHighlighter() override;
 
     const std::shared_ptr<const SyntaxLanguage> &language() const { return m_language; }
     // Compared by identity: assigning the object already in use does nothing,
@@ -53,10 +55,11 @@ signals:
 
 private:
     void startScan(qint64 generation);
-    void deliver(qint64 generation, const QString &snapshot, const QList<SyntaxToken> &tokens);
+    void deliver(qint64 generation, const TextStorage &snapshot, const QList<SyntaxToken> &tokens);
     void applyTokens(const QList<SyntaxToken> &tokens, qsizetype length);
 
-    QPointer<QPlainTextEdit> m_textView;
+    QPointer<QObject> m_textView;
+    TextReader m_read;
     TokenPainter m_paint;
     std::shared_ptr<const SyntaxLanguage> m_language;
     qint64 m_generation = 0;
