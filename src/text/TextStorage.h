@@ -19,12 +19,19 @@ namespace ruvo {
 // has at least one line; a text that ends in a break has an empty last line.
 class TextStorage {
 public:
+    // The length chunks aim at, in UTF-16 units. A chunk holds whole lines
+    // where it can; a longer line is cut at the target, next to it where the
+    // cut would split a pair. An edited chunk grows to twice this before it
+    // is cut in two.
+    static constexpr qsizetype defaultChunkSize = 16 * 1024;
+
     TextStorage();
-    explicit TextStorage(QStringView text);
+    // A chunk size other than the default is for tests that need many chunks.
+    explicit TextStorage(QStringView text, qsizetype chunkSize = defaultChunkSize);
 
     // Decodes strict UTF-8 and builds the line index in the same pass; none
     // for bytes that are not UTF-8. A leading byte order mark is kept.
-    static std::optional<TextStorage> fromUtf8(QByteArrayView bytes);
+    static std::optional<TextStorage> fromUtf8(QByteArrayView bytes, qsizetype chunkSize = defaultChunkSize);
 
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
@@ -40,16 +47,17 @@ public:
     QString lineText(qsizetype line) const;
 
     QChar at(qsizetype position) const;
-    // Clamped to the text.
+    // Cut to the text, as QString::mid does.
     QString mid(qsizetype position, qsizetype length) const;
     QString toString() const;
     QByteArray toUtf8() const;
 
-    // The text with [position, position + length) replaced, both clamped.
+    // The text with [position, position + length), cut to the text, replaced.
     TextStorage replaced(qsizetype position, qsizetype length, QStringView text) const;
 
     // The chunks in order, for readers that walk the text without flattening
-    // it. A "\r\n" is never split between two chunks.
+    // it. Neither a "\r\n" nor a surrogate pair is split between two chunks;
+    // only the empty text has an empty chunk, its only one.
     qsizetype chunkCount() const;
     QStringView chunk(qsizetype index) const;
     qsizetype chunkStart(qsizetype index) const;

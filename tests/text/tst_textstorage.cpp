@@ -1,0 +1,244 @@
+#include "text/TextStorage.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <optional>
+
+using ruvo::TextStorage;
+
+namespace {
+
+// Line starts of `text` by a plain scan: the reference for the index.
+QList<qsizetype> modelLineStarts(const QString &text)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // the "\n" ends this break
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
+            starts.append(i + 1);
+    }
+    return starts;
+}
+
+qsizetype modelLineEnd(const QString &text, const QList<qsizetype> &starts, qsizetype line)
+{
+    if (line + 1 == starts.size())
+        return text.size();
+    const qsizetype next = starts[line + 1];
+    return next - (next >= 2 && text.mid(next - 2, 2) == QLatin1String("\r\n") ? 2 : 1);
+}
+
+// Everything the storage says about its text, against the model.
+void verifyAgainstModel(const TextStorage &storage, const QString &model)
+{
+    QCOMPARE(storage.size(), model.size());
+    QCOMPARE(storage.toString(), model);
+    const QList<qsizetype> starts = modelLineStarts(model);
+    QCOMPARE(storage.lineCount(), starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        QCOMPARE(storage.lineStart(line), starts[line]);
+        QCOMPARE(storage.lineEnd(line), modelLineEnd(model, starts, line));
+        for (qsizetype p = starts[line]; p < (line + 1 < starts.size() ? starts[line + 1] : model.size() + 1); ++p)
+            QCOMPARE(storage.lineAt(p), line);
+    }
+    qsizetype joined = 0;
+    for (qsizetype index = 0; index < storage.chunkCount(); ++index) {
+        const QStringView chunk = storage.chunk(index);
+        QCOMPARE(storage.chunkStart(index), joined);
+        QVERIFY(!chunk.isEmpty() || model.isEmpty());
+        if (index > 0) {
+            const QChar before = storage.chunk(index - 1).back();
+            QVERIFY(!(before == u'\r' && chunk.front() == u'\n'));
+            QVERIFY(!(before.isHighSurrogate() && chunk.front().isLowSurrogate()));
+        }
+        for (qsizetype p = joined; p < joined + chunk.size(); ++p)
+            QCOMPARE(storage.chunkAt(p), index);
+        joined += chunk.size();
+    }
+    QCOMPARE(storage.chunkAt(model.size()), storage.chunkCount() - 1);
+}
+
+} // namespace
+
+class TestTextStorage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineIndex_data();
+    void lineIndex();
+    void clampsAndReads();
+    void randomEdits();
+    void fromUtf8_data();
+    void fromUtf8();
+};
+
+void TestTextStorage::lineIndex_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qsizetype>>("starts");
+    QTest::addColumn<QList<qsizetype>>("ends");
+
+    // The empty text still has one (empty) line.
+    QTest::newRow("empty") << QString() << QList<qsizetype>{0} << QList<qsizetype>{0};
+    QTest::newRow("no break") << QStringLiteral("abc") << QList<qsizetype>{0} << QList<qsizetype>{3};
+    QTest::newRow("LF") << QStringLiteral("a\nbc\nd") << QList<qsizetype>{0, 2, 5} << QList<qsizetype>{1, 4, 6};
+    // "\r\n" is one break of two units.
+    QTest::newRow("CRLF") << QStringLiteral("a\r\nb") << QList<qsizetype>{0, 3} << QList<qsizetype>{1, 4};
+    QTest::newRow("CR") << QStringLiteral("a\rb\r") << QList<qsizetype>{0, 2, 4} << QList<qsizetype>{1, 3, 4};
+    // "\n\r" is two breaks, not one.
+    QTest::newRow("LF CR") << QStringLiteral("\n\r") << QList<qsizetype>{0, 1, 2} << QList<qsizetype>{0, 1, 2};
+    QTest::newRow("CR CRLF") << QStringLiteral("\r\r\n") << QList<qsizetype>{0, 1, 3} << QList<qsizetype>{0, 1, 3};
+    QTest::newRow("paragraph separator")
+        << QStringLiteral("a\u2029b") << QList<qsizetype>{0, 2} << QList<qsizetype>{1, 3};
+    // U+2028 breaks a line on screen only; it is not a line end.
+    QTest::newRow("line separator is no break") << QStringLiteral("a\u2028b") << QList<qsizetype>{0} << QList<qsizetype>{3};
+    QTest::newRow("mixed") << QStringLiteral("a\nb\r\nc\rd\u2029e")
+                           << QList<qsizetype>{0, 2, 5, 7, 9} << QList<qsizetype>{1, 3, 6, 8, 10};
+    QTest::newRow("trailing CRLF") << QStringLiteral("ab\r\n") << QList<qsizetype>{0, 4} << QList<qsizetype>{2, 4};
+    QTest::newRow("blank lines") << QStringLiteral("\r\n\r\n") << QList<qsizetype>{0, 2, 4} << QList<qsizetype>{0, 2, 4};
+}
+
+void TestTextStorage::lineIndex()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qsizetype>, starts);
+    QFETCH(QList<qsizetype>, ends);
+    // Tiny chunks put the breaks at every possible seam.
+    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(2), qsizetype(3), TextStorage::defaultChunkSize}) {
+        const TextStorage storage(text, chunkSize);
+        QCOMPARE(storage.lineCount(), starts.size());
+        for (qsizetype line = 0; line < starts.size(); ++line) {
+            QCOMPARE(storage.lineStart(line), starts[line]);
+            QCOMPARE(storage.lineEnd(line), ends[line]);
+            QCOMPARE(storage.lineText(line), text.mid(starts[line], ends[line] - starts[line]));
+        }
+        verifyAgainstModel(storage, text);
+    }
+}
+
+void TestTextStorage::clampsAndReads()
+{
+    const TextStorage storage(QStringLiteral("ab\ncd\u00e9\U0001F600"), 2);
+    QCOMPARE(storage.lineAt(-5), 0);
+    QCOMPARE(storage.lineAt(100), 1);
+    QCOMPARE(storage.lineStart(9), 3);
+    QCOMPARE(storage.at(5), QChar(0xe9));
+    QCOMPARE(storage.at(-1), QChar());
+    QCOMPARE(storage.at(storage.size()), QChar());
+    QCOMPARE(storage.mid(1, 5), QStringLiteral("b\ncd\u00e9"));
+    QCOMPARE(storage.mid(-3, 4), QStringLiteral("a"));
+    QCOMPARE(storage.mid(6, 100), QStringLiteral("\U0001F600"));
+    QCOMPARE(storage.toUtf8(), QStringLiteral("ab\ncd\u00e9\U0001F600").toUtf8());
+    QCOMPARE(storage.replaced(-1, 3, u"x").toString(), QStringLiteral("x\ncd\u00e9\U0001F600"));
+    QCOMPARE(storage.replaced(5, 100, u"!").toString(), QStringLiteral("ab\ncd!"));
+    QVERIFY(TextStorage().isEmpty());
+    QCOMPARE(TextStorage().chunkCount(), 1);
+    QCOMPARE(TextStorage(), TextStorage(QString()));
+}
+
+void TestTextStorage::randomEdits()
+{
+    // Breaks and a surrogate pair are most of the alphabet, so edits keep
+    // making and splitting "\r\n" and pairs at chunk seams.
+    const QStringList alphabet = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                                  QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\U0001F600"),
+                                  QStringLiteral("\u2029"), QStringLiteral("\u2028")};
+    QRandomGenerator random(20240611);
+    const auto randomText = [&](int maxPieces) {
+        QString text;
+        for (int n = int(random.bounded(maxPieces + 1)); n > 0; --n)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        return text;
+    };
+    for (int round = 0; round < 20; ++round) {
+        const qsizetype chunkSize = 1 + random.bounded(8);
+        QString model = randomText(40);
+        TextStorage storage(model, chunkSize);
+        verifyAgainstModel(storage, model);
+        for (int step = 0; step < 200; ++step) {
+            // Mostly small edits, sometimes a large removal or insertion.
+            const bool large = random.bounded(10) == 0;
+            const qsizetype position = random.bounded(model.size() + 1);
+            const qsizetype removed = random.bounded(qMin<qsizetype>(model.size() - position, large ? 60 : 3) + 1);
+            const QString added = randomText(large ? 60 : 3);
+            const TextStorage before = storage;
+            storage = storage.replaced(position, removed, added);
+            model.replace(position, removed, added);
+            verifyAgainstModel(storage, model);
+            QCOMPARE(storage.toUtf8(), model.toUtf8());
+            if (model.size() > 0) {
+                const qsizetype at = random.bounded(model.size());
+                QCOMPARE(storage.at(at), model.at(at));
+                const qsizetype length = random.bounded(model.size() - at + 1);
+                QCOMPARE(storage.mid(at, length), model.mid(at, length));
+            }
+
+            // Chunks away from the edit are the old ones, not copies.
+            const qsizetype firstTouched = before.chunkAt(position) - 3;
+            const qsizetype lastTouched = before.chunkAt(position + removed) + 3;
+            const qsizetype shift = storage.chunkCount() - before.chunkCount();
+            for (qsizetype index = 0; index < before.chunkCount(); ++index) {
+                if (index < firstTouched)
+                    QCOMPARE(storage.chunk(index).data(), before.chunk(index).data());
+                else if (index > lastTouched)
+                    QCOMPARE(storage.chunk(index + shift).data(), before.chunk(index).data());
+            }
+
+            QVERIFY(!storage.isSameAs(before) || (removed == 0 && added.isEmpty()));
+            const TextStorage copy = storage;
+            QVERIFY(copy.isSameAs(storage));
+            // Equal content in other chunks is equal, identity aside.
+            const TextStorage rebuilt(model, chunkSize + 1);
+            QVERIFY(!rebuilt.isSameAs(storage));
+            QCOMPARE(rebuilt == storage, true);
+            QCOMPARE(storage == before, model == before.toString());
+            if (!model.isEmpty()) {
+                const qsizetype at = random.bounded(model.size());
+                const QString other = model.at(at) == u'a' ? QStringLiteral("b") : QStringLiteral("a");
+                QCOMPARE(storage == storage.replaced(at, 1, other), false);
+            }
+        }
+    }
+}
+
+void TestTextStorage::fromUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ASCII lines") << QByteArray("one\r\ntwo\nthree\r") << true;
+    // The byte order mark stays in the text, so saving writes it back.
+    QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBFx\n") << true;
+    // Two-, three- and four-byte sequences, cut by every block size below.
+    QTest::newRow("multi-byte sequences") << QByteArray("a\xC3\xA9\xE2\x80\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\n\xC3\xA9") << true;
+    QTest::newRow("lone continuation byte") << QByteArray("ab\x80""cd") << false;
+    QTest::newRow("truncated at the end") << QByteArray("abc\xE2\x82") << false;
+    QTest::newRow("truncated before ASCII") << QByteArray("abc\xF0\x9F\x98z") << false;
+    QTest::newRow("overlong encoding") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("x\xED\xA0\x80") << false;
+    QTest::newRow("invalid after valid blocks") << QByteArray("abcdefghijklmnop\xFF") << false;
+}
+
+void TestTextStorage::fromUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), TextStorage::defaultChunkSize}) {
+        const std::optional<TextStorage> storage = TextStorage::fromUtf8(bytes, chunkSize);
+        QCOMPARE(storage.has_value(), valid);
+        if (!storage)
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString expected = decoder.decode(bytes);
+        verifyAgainstModel(*storage, expected);
+        QCOMPARE(storage->toUtf8(), bytes);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTextStorage)
+#include "tst_textstorage.moc"
