@@ -202,7 +202,7 @@ void AppDelegate::openFileOrFolder(const QUrl &given)
         }
     }
     MainWindowController *target = targetController();
-    const std::optional<QString> text = readTextFileForOpening(url, target ? target->window() : nullptr);
+    const std::optional<TextStorage> text = readTextFileForOpening(url, target ? target->window() : nullptr);
     if (!text)
         return;
     if (!target || !target->appState()->isUntitledAndEmpty())
@@ -241,7 +241,7 @@ void AppDelegate::openFromSidebar(const QUrl &url, MainWindowController *control
     AppState *state = controller->appState();
     if (state->isShowingFile(url) || !state->confirmSaveChanges(controller->window()))
         return;
-    if (const std::optional<QString> text = readTextFile(url, controller->window()))
+    if (const std::optional<TextStorage> text = readTextFile(url, controller->window()))
         state->loadDocument(*text, url);
 }
 
@@ -252,7 +252,7 @@ void AppDelegate::openUserGuide()
         return;
     }
     QFile file(QStringLiteral(":/guide/ruvo-guide.md"));
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const TextStorage text(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
     MainWindowController *target = targetController();
     if (!target || target->isFolderWindow() || !target->appState()->isUntitledAndEmpty())
         target = openWindow();

@@ -18,8 +18,17 @@ void AppState::assign(T &member, const T &value, Signal signal)
     emit changed();
 }
 
-void AppState::setText(const QString &text)
+void AppState::setText(const TextStorage &text, std::optional<TextEdit> edit)
 {
+    // Matches of the text being replaced follow a single known edit.
+    if (m_matchCache.valid && edit && m_showSearchBar && m_matchCache.search == m_searchText
+        && m_matchCache.text.isSameAs(m_text)) {
+        m_matchCache.matches = updateMatches(m_matchCache.matches, text, edit->position, edit->removed, edit->added,
+                                             m_searchText);
+        m_matchCache.text = text;
+    } else if (!m_matchCache.text.isSameAs(text)) {
+        m_matchCache = {};
+    }
     assign(m_text, text, &AppState::textChanged);
     updateDirty();
 }
@@ -49,7 +58,9 @@ QList<MatchRange> AppState::matches() const
 {
     if (!m_showSearchBar)
         return {};
-    return findMatches(m_text, m_searchText);
+    if (!m_matchCache.valid || !m_matchCache.text.isSameAs(m_text) || m_matchCache.search != m_searchText)
+        m_matchCache = {m_text, m_searchText, findMatches(m_text, m_searchText), true};
+    return m_matchCache.matches;
 }
 
 std::optional<qsizetype> AppState::currentMatch(const QList<MatchRange> &matches) const

@@ -2,6 +2,8 @@
 
 #include "document/SearchMatches.h"
 #include "platform/FileStamp.h"
+#include "text/TextEdit.h"
+#include "text/TextStorage.h"
 
 #include <QList>
 #include <QObject>
@@ -24,8 +26,12 @@ class AppState : public QObject {
 public:
     explicit AppState(QObject *parent = nullptr);
 
-    const QString &text() const { return m_text; }
-    void setText(const QString &text);
+    // The document's text as its file holds it, shared with the editor.
+    const TextStorage &text() const { return m_text; }
+    // `edit`, when known, is the one change from the current text: the find
+    // bar's matches then follow it without a new search of the whole text.
+    void setText(const TextStorage &text, std::optional<TextEdit> edit = std::nullopt);
+    void setText(const QString &text) { setText(TextStorage(text)); }
     const std::optional<QUrl> &currentFileURL() const { return m_currentFileURL; }
     void setCurrentFileURL(const std::optional<QUrl> &url);
     bool isPreviewMode() const { return m_isPreviewMode; }
@@ -39,8 +45,9 @@ public:
     int currentMatchIndex() const { return m_currentMatchIndex; }
     void setCurrentMatchIndex(int index);
 
-    // The find bar's matches in the text, computed on every call: none while
-    // the bar is hidden. The editor and the preview are given the same list.
+    // The find bar's matches in the text: none while the bar is hidden. Kept
+    // until the text or the search changes, and moved with single edits. The
+    // editor and the preview are given the same list.
     QList<MatchRange> matches() const;
     // The current match's position in `matches`: none for an empty list,
     // otherwise currentMatchIndex clamped to the last match (the stored index
@@ -64,7 +71,7 @@ public:
 
     // Plain fields: they notify nobody.
     bool prefetchCancelled = false;
-    QString savedText;
+    TextStorage savedText;
     std::optional<FileStamp> diskStamp;
     std::optional<QUrl> defaultSaveDirectory;
     // Shown but never edited or saved (the user guide).
@@ -81,7 +88,7 @@ public:
 
     // Opening, saving and external changes; `window` is where alerts and
     // panels attach.
-    void loadDocument(const QString &text, const QUrl &url);
+    void loadDocument(const TextStorage &text, const QUrl &url);
     bool saveToURL(const QUrl &url, QWidget *window = nullptr);
     void saveAs(QWidget *window = nullptr);
     bool confirmSaveChanges(QWidget *window = nullptr);
@@ -89,7 +96,7 @@ public:
 
 signals:
     void changed();
-    void textChanged(const QString &text);
+    void textChanged(const TextStorage &text);
     void currentFileURLChanged(const std::optional<QUrl> &url);
     void previewModeChanged(bool on);
     void showLineNumbersChanged(bool on);
@@ -112,7 +119,15 @@ private:
     bool saveElsewhere(QWidget *window);
     void setDirty(bool dirty);
 
-    QString m_text;
+    struct MatchCache {
+        TextStorage text;
+        QString search;
+        QList<MatchRange> matches;
+        bool valid = false;
+    };
+
+    TextStorage m_text;
+    mutable MatchCache m_matchCache;
     std::optional<QUrl> m_currentFileURL;
     bool m_isPreviewMode = false;
     bool m_showLineNumbers = false;
@@ -128,10 +143,10 @@ private:
 };
 
 // The whole file decoded as UTF-8, or nothing after the "Could not open" alert.
-std::optional<QString> readTextFile(const QUrl &url, QWidget *window = nullptr);
+std::optional<TextStorage> readTextFile(const QUrl &url, QWidget *window = nullptr);
 // As readTextFile, but on Linux a file that does not exist yet in a folder
 // that does gives an empty text: opened under its name, it is created by its
 // first Save, as a command line such as `ruvo notes.txt` expects.
-std::optional<QString> readTextFileForOpening(const QUrl &url, QWidget *window = nullptr);
+std::optional<TextStorage> readTextFileForOpening(const QUrl &url, QWidget *window = nullptr);
 
 } // namespace ruvo

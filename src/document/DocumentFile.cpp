@@ -12,10 +12,31 @@
 
 namespace ruvo {
 
-std::optional<QString> readTextFile(const QUrl &url, QWidget *window)
+namespace {
+
+struct StorageReadResult {
+    std::optional<TextStorage> text;
+    QString error; // the reason, without a text
+};
+
+// The file decoded and indexed in one pass, with the reasons readUtf8File gives.
+StorageReadResult readStorage(const QUrl &url)
 {
-    TextReadResult result = readUtf8File(url);
-    if (!result.ok) {
+    FileReadResult file = readFileBytes(url);
+    if (!file.ok)
+        return {std::nullopt, file.error};
+    std::optional<TextStorage> text = TextStorage::fromUtf8(file.bytes);
+    if (!text)
+        return {std::nullopt, QStringLiteral("The file is not valid UTF-8 text.")};
+    return {std::move(text), {}};
+}
+
+} // namespace
+
+std::optional<TextStorage> readTextFile(const QUrl &url, QWidget *window)
+{
+    StorageReadResult result = readStorage(url);
+    if (!result.text) {
         showAlert(QStringLiteral("Could not open %1.").arg(quoted(lastPathComponent(url))),
                   QStringLiteral("ruvo reads UTF-8 text files. %1").arg(result.error), window);
         return std::nullopt;
@@ -23,16 +44,16 @@ std::optional<QString> readTextFile(const QUrl &url, QWidget *window)
     return std::move(result.text);
 }
 
-std::optional<QString> readTextFileForOpening(const QUrl &url, QWidget *window)
+std::optional<TextStorage> readTextFileForOpening(const QUrl &url, QWidget *window)
 {
 #ifndef Q_OS_MACOS
     if (isAbsentInExistingFolder(url))
-        return QString();
+        return TextStorage();
 #endif
     return readTextFile(url, window);
 }
 
-void AppState::loadDocument(const QString &text, const QUrl &url)
+void AppState::loadDocument(const TextStorage &text, const QUrl &url)
 {
     setText(text);
     savedText = text;
@@ -44,7 +65,7 @@ void AppState::loadDocument(const QString &text, const QUrl &url)
 
 bool AppState::saveToURL(const QUrl &url, QWidget *window)
 {
-    const QString failure = writeUtf8FileAtomically(url, m_text);
+    const QString failure = writeFileAtomically(url, m_text.toUtf8());
     if (!failure.isEmpty()) {
         showAlert(QStringLiteral("Could not save %1.").arg(quoted(lastPathComponent(url))), failure, window);
         return m_currentFileURL && saveElsewhere(window);
@@ -118,11 +139,12 @@ void AppState::checkForExternalChange(QWidget *window)
     // This version of the file counts as noticed, whatever follows.
     diskStamp = stamp;
 
-    const TextReadResult disk = readUtf8File(url);
-    if (!disk.ok || disk.text == savedText)
+    const StorageReadResult read = readStorage(url);
+    if (!read.text || *read.text == savedText)
         return;
-    if (disk.text == m_text) {
-        savedText = disk.text;
+    const TextStorage &disk = *read.text;
+    if (disk == m_text) {
+        savedText = m_text; // the same value: later comparisons stop at identity
         updateDirty();
         return;
     }
@@ -143,8 +165,8 @@ void AppState::checkForExternalChange(QWidget *window)
         if (Dialogs::current().runAlert(alert, window) != 0)
             return;
     }
-    savedText = disk.text;
-    setText(disk.text);
+    savedText = disk;
+    setText(disk);
     updateDirty();
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "text/TextStorage.h"
+
 namespace ruvo {
 
 // One hit of the find bar: start and length in UTF-16 units of the searched
@@ -24,6 +26,9 @@ struct MatchRange {
 // Time is linear in the text: within a run of hundreds of marks, far beyond
 // any real text, marks are put in canonical order a few hundred at a time.
 QList<MatchRange> findMatches(const QString &text, const QString &search);
+QList<MatchRange> findMatches(const TextStorage &text, const QString &search);
+QList<MatchRange> updateMatches(const QList<MatchRange> &before, const TextStorage &after, qsizetype position,
+                                qsizetype removed, qsizetype added, const QString &search);
 
 // The position of the current match in a list of `matchCount` matches: none
 // for an empty list, otherwise `currentMatchIndex` clamped to the last one.

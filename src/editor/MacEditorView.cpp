@@ -8,14 +8,8 @@
 #include "editor/DisplayFormatLayer.h"
 #include "syntax/SyntaxHighlighter.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,42 +22,8 @@ namespace {
 
 constexpr double kTypingHighlightDelay = 0.15;
 
-// The visual line (as the view's vertical scroll bar counts lines) that
-// holds a position of the view's text.
-struct VisualLine {
-    int number;
-    qreal height;
-};
-
-VisualLine visualLineAt(QTextDocument *document, qsizetype position)
-{
-    const QTextBlock block = document->findBlock(int(position));
-    // Lays the block out if it never was, so its lines are known.
-    document->documentLayout()->blockBoundingRect(block);
-    const QTextLine line = block.layout() ? block.layout()->lineForTextPosition(int(position - block.position()))
-                                          : QTextLine();
-    if (!line.isValid())
-        return {block.firstLineNumber(), 0};
-    return {block.firstLineNumber() + line.lineNumber(), line.height()};
-}
-
-// A block never laid out counts as one line. Lays out the blocks that will
-// share the screen with a match, so the line numbers used to scroll to it
-// are the ones the view ends up showing.
-void layOutAround(QTextDocument *document, qsizetype start, qsizetype end, qreal viewportHeight)
-{
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    qreal covered = 0;
-    for (QTextBlock block = document->findBlock(int(start)); block.isValid() && covered < viewportHeight;
-         block = block.previous())
-        covered += layout->blockBoundingRect(block).height();
-    covered = 0;
-    for (QTextBlock block = document->findBlock(int(end)); block.isValid() && covered < viewportHeight;
-         block = block.next())
-        covered += layout->blockBoundingRect(block).height();
-}
-
 } // namespace
+
 
 MacEditorView::MacEditorView(const Inputs &inputs, QWidget *parent)
     : QWidget(parent)
@@ -87,16 +47,17 @@ void MacEditorView::createViews()
     setFocusProxy(m_scrollView);
 
     RuvoTextView *view = m_scrollView->textView();
-    view->setUndoRedoEnabled(true);
-    // The text view is the coordinator's "delegate": every edit reaches the
-    // mirror first (with its range), then the binding once per change.
-    connect(view->document(), &QTextDocument::contentsChange, this, &MacEditorView::followViewEdit);
+    // The text view is the coordinator's "delegate": every edit is counted
+    // first (with its range), then the binding is written once per change.
+    connect(view, &RuvoTextView::contentsChange, this, &MacEditorView::followViewEdit);
     connect(view, &RuvoTextView::textDidChange, this, &MacEditorView::textDidChange);
 
     m_scrollView->setRulersVisible(m_coordinator.parent.showLineNumbers);
     applyConfig(m_coordinator.parent.config);
     m_coordinator.appliedConfig = m_coordinator.parent.config;
-    m_coordinator.highlighter = new SyntaxHighlighter(view, DisplayFormatLayer::syntaxPainter(view), this);
+    m_coordinator.highlighter = new SyntaxHighlighter(
+        view, [view = QPointer<RuvoTextView>(view)] { return view ? view->textStorage() : TextStorage(); },
+        DisplayFormatLayer::syntaxPainter(view), this);
 }
 
 void MacEditorView::updateView(const Inputs &inputs)
@@ -111,9 +72,8 @@ void MacEditorView::updateView(const Inputs &inputs)
         m_coordinator.appliedConfig = inputs.config;
     }
 
-    // Compared with the mirror, which holds the view's text as the file
-    // does: the same buffer after the user's own edit, so this costs nothing.
-    if (inputs.text != m_mirror.text()) {
+    // The very same value after the user's own edit, so this costs nothing.
+    if (inputs.text != view->textStorage()) {
         const bool sameDocument = inputs.documentURL && inputs.documentURL == m_coordinator.shownURL;
         replaceText(inputs.text, sameDocument);
     }
@@ -144,56 +104,26 @@ void MacEditorView::applyConfig(const RuvoConfig &config)
     view->setAutoIndent(config.autoIndent);
     const QFont font = resolveFont(config.fontNames, config.fontSize);
     view->setEditorFont(font);
-    // Also when the widget already had this font: the document's own font
-    // and the tab stops are what the text is drawn with.
-    if (view->document()->defaultFont() != font)
-        view->document()->setDefaultFont(font);
     view->setTabWidth(config.tabWidth); // tab stops from the new font's space width
 }
 
-void MacEditorView::replaceText(const QString &text, bool sameDocument)
+void MacEditorView::replaceText(const TextStorage &text, bool sameDocument)
 {
     RuvoTextView *view = textView();
-    const QTextCursor old = view->textCursor();
-    const qsizetype oldStart = old.selectionStart();
-    const qsizetype oldLength = old.selectionEnd() - oldStart;
-    const bool anchorAtEnd = old.anchor() > old.position();
-    // The view scrolls by lines, and a block counts as one line until it is
-    // laid out: the place is kept as the top block and the line within it.
-    const QTextBlock oldTopBlock = view->firstVisibleTextBlock();
-    const int oldTopBlockNumber = oldTopBlock.blockNumber();
-    const int oldTopLine = view->verticalScrollBar()->value() - oldTopBlock.firstLineNumber();
-    const int oldLeft = view->horizontalScrollBar()->value();
-
+    const TextSelection old = view->selection();
+    const qsizetype oldTop = view->topPosition();
     {
         // Not a user edit: nothing goes back to the document.
         const QScopedValueRollback guard(m_replacingText, true);
         view->replaceText(text);
     }
-    m_mirror.reset(text);
-    m_textEdited = false;
-    view->document()->clearUndoRedoStacks();
+    m_editCount = 0;
     m_coordinator.highlighter->scheduleHighlight(0);
 
-    QTextCursor cursor(view->document());
     if (sameDocument) {
-        const qsizetype length = m_mirror.viewLength();
-        const qsizetype start = std::min(oldStart, length);
-        const qsizetype end = start + std::min(oldLength, length - start);
-        cursor.setPosition(int(anchorAtEnd ? end : start));
-        cursor.setPosition(int(anchorAtEnd ? start : end), QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-        QTextDocument *document = view->document();
-        const QTextBlock top = document->findBlockByNumber(std::min(oldTopBlockNumber, document->blockCount() - 1));
-        layOutAround(document, top.position(), top.position(), view->viewport()->height());
-        const int line = std::clamp(oldTopLine, 0, std::max(0, top.lineCount() - 1));
-        // The scroll bars clamp to the new content.
-        view->verticalScrollBar()->setValue(top.firstLineNumber() + line);
-        view->horizontalScrollBar()->setValue(oldLeft);
-    } else {
-        view->setTextCursor(cursor);
-        view->verticalScrollBar()->setValue(0);
-        view->horizontalScrollBar()->setValue(0);
+        // The same place in the new text, as far as it reaches.
+        view->setSelection(old.anchor, old.position);
+        view->scrollToPosition(std::min(oldTop, text.size()));
     }
 }
 
@@ -227,7 +157,6 @@ QColor MacEditorView::matchTextColor(const QPalette &)
 void MacEditorView::paintMatches()
 {
     const Inputs &inputs = m_coordinator.parent;
-    const qsizetype length = m_mirror.text().size();
     const QColor current = currentMatchColor(palette());
     const QColor other = otherMatchColor(palette());
     const QColor text = matchTextColor(palette());
@@ -235,12 +164,8 @@ void MacEditorView::paintMatches()
     highlights.reserve(inputs.matches.size());
     for (qsizetype i = 0; i < inputs.matches.size(); ++i) {
         const MatchRange &match = inputs.matches[i];
-        if (match.start < 0 || match.start + match.length > length)
-            continue;
-        const qsizetype start = m_mirror.toViewPosition(match.start);
-        const qsizetype end = m_mirror.toViewPosition(match.start + match.length);
         const bool isCurrent = inputs.currentMatchIndex && *inputs.currentMatchIndex == i;
-        highlights.append({start, end - start, isCurrent ? current : other, text});
+        highlights.append({match.start, match.length, isCurrent ? current : other, text});
     }
     DisplayFormatLayer::of(textView())->setMatchHighlights(highlights);
 }
@@ -260,60 +185,29 @@ void MacEditorView::revealCurrentMatch()
     m_coordinator.revealedMatch = wanted;
 
     const MatchRange &match = inputs.matches[*index];
-    if (match.start < 0 || match.start + match.length > m_mirror.text().size())
-        return;
     RuvoTextView *view = textView();
-    QTextDocument *document = view->document();
-    const qsizetype start = m_mirror.toViewPosition(match.start);
-    const qsizetype end = m_mirror.toViewPosition(match.start + match.length);
-    layOutAround(document, start, end, view->viewport()->height());
-    const VisualLine first = visualLineAt(document, start);
-    const VisualLine last = visualLineAt(document, end);
-
-    // The view scrolls by whole lines: the smallest scroll that shows the
-    // match's lines and the margin above and below them.
-    const qreal lineHeight = first.height > 0 ? first.height : QFontMetricsF(document->defaultFont()).lineSpacing();
-    const int margin = int(std::ceil(kRevealMargin / lineHeight));
-    const int visibleLines = std::max(1, int(view->viewport()->height() / lineHeight));
-    const int top = first.number - margin;
-    const int bottom = last.number + margin;
-    QScrollBar *scrollBar = view->verticalScrollBar();
-    int value = scrollBar->value();
-    if (top < value)
-        value = top;
-    else if (bottom >= value + visibleLines)
-        value = std::min(top, bottom - visibleLines + 1);
-    scrollBar->setValue(std::clamp(value, scrollBar->minimum(), scrollBar->maximum()));
+    if (match.start < 0 || match.start + match.length > view->textStorage().size())
+        return;
+    view->revealRange(match.start, match.start + match.length, kRevealMargin);
 }
 
-void MacEditorView::followViewEdit(int position, int removed, int added)
+void MacEditorView::followViewEdit(qsizetype position, qsizetype removed, qsizetype added)
 {
     if (m_replacingText)
         return;
-    QTextDocument *document = textView()->document();
-    const qsizetype viewLength = document->characterCount() - 1;
-    // Reported ranges may reach over the document's final separator.
-    const qsizetype from = std::clamp<qsizetype>(position, 0, viewLength);
-    const qsizetype to = std::clamp<qsizetype>(qsizetype(position) + added, from, viewLength);
-    QTextCursor span(document);
-    span.setPosition(int(from));
-    span.setPosition(int(to), QTextCursor::KeepAnchor);
-    bool changed = m_mirror.applyViewEdit(from, removed, span.selectedText());
-    if (m_mirror.viewLength() != viewLength) {
-        // Never seen; should a report ever be off, the whole text decides.
-        changed |= m_mirror.syncWithView(document->toRawText());
-    }
-    m_textEdited = m_textEdited || changed;
+    ++m_editCount;
+    m_lastEdit = {position, removed, added};
 }
 
 void MacEditorView::textDidChange()
 {
-    if (m_textEdited) {
-        m_textEdited = false;
+    if (m_editCount > 0) {
+        const std::optional<TextEdit> edit = m_editCount == 1 ? std::optional(m_lastEdit) : std::nullopt;
+        m_editCount = 0;
         // A copy: writing the text may well bring the next update at once.
         const auto write = m_coordinator.parent.onTextEdited;
         if (write)
-            write(m_mirror.text());
+            write(textView()->textStorage(), edit);
     }
     if (m_scrollView->rulersVisible())
         m_scrollView->ruler()->refresh();

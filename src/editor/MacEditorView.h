@@ -2,8 +2,9 @@
 
 #include "config/RuvoConfig.h"
 #include "document/SearchMatches.h"
-#include "editor/MirroredText.h"
 #include "syntax/SyntaxLanguage.h"
+#include "text/TextEdit.h"
+#include "text/TextStorage.h"
 
 #include <QColor>
 #include <QList>
@@ -32,10 +33,10 @@ public:
     // Rebuilt by the content view on every recomposition.
     struct Inputs {
         // The document's text; read on update.
-        QString text;
+        TextStorage text;
         // The other side of the text binding: receives the whole text after
-        // every user edit.
-        std::function<void(const QString &)> onTextEdited;
+        // every user edit, with the edit when it was a single one.
+        std::function<void(const TextStorage &, std::optional<TextEdit>)> onTextEdited;
         // Only tells a new search from the old one when revealing a match.
         QString searchString;
         // In UTF-16 units of `text`.
@@ -93,18 +94,19 @@ protected:
 private:
     void createViews();
     void applyConfig(const RuvoConfig &config);
-    void replaceText(const QString &text, bool sameDocument);
+    void replaceText(const TextStorage &text, bool sameDocument);
     void updateRuler(bool showLineNumbers);
     void paintMatches();
     void revealCurrentMatch();
-    void followViewEdit(int position, int removed, int added);
+    void followViewEdit(qsizetype position, qsizetype removed, qsizetype added);
     void textDidChange();
 
     Coordinator m_coordinator;
     EditorScrollView *m_scrollView = nullptr;
-    MirroredText m_mirror;
     bool m_replacingText = false;
-    bool m_textEdited = false; // by the user since the binding was last written
+    // The user's edits since the binding was last written: one is passed on.
+    int m_editCount = 0;
+    TextEdit m_lastEdit;
 };
 
 } // namespace ruvo

@@ -9,7 +9,7 @@ namespace ruvo {
 void prefetchImagesForExport(AppState &state, ImagePrefetch::Completion completion, const ImageLoadLimits &limits)
 {
     state.prefetchCancelled = false;
-    const QList<QUrl> urls = extractImageURLs(state.text(), state.documentDirectory());
+    const QList<QUrl> urls = extractImageURLs(state.text().toString(), state.documentDirectory());
     if (urls.isEmpty()) {
         completion(PrefetchedImages{});
         return;

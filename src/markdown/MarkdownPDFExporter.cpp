@@ -19,7 +19,7 @@ void exportMarkdownPDF(AppState &state, QWidget *window, const ImageLoadLimits &
         prefetchImagesForExport(*state, [state = QPointer<AppState>(state), window](const PrefetchedImages &images) {
             if (images.wasCancelled || !state)
                 return;
-            const std::optional<QByteArray> bytes = renderPDF(state->text(), state->documentDirectory(), images);
+            const std::optional<QByteArray> bytes = renderPDF(state->text().toString(), state->documentDirectory(), images);
             if (bytes && savePDF(*bytes, state->exportBaseName(), window))
                 reportFailedImages(images.failed, window);
         }, limits);

@@ -80,9 +80,10 @@ MacEditorView::Inputs ContentView::editorInputs(AppState *appState, const Config
 {
     MacEditorView::Inputs inputs;
     inputs.text = appState->text();
-    inputs.onTextEdited = [state = QPointer<AppState>(appState)](const QString &text) {
+    inputs.onTextEdited = [state = QPointer<AppState>(appState)](const TextStorage &text,
+                                                                 std::optional<TextEdit> edit) {
         if (state)
-            state->setText(text);
+            state->setText(text, edit);
     };
     // With the bar closed the search is not shown, but the document keeps it.
     inputs.searchString = appState->showSearchBar() ? appState->searchText() : QString();
@@ -112,7 +113,7 @@ SearchBarView::Inputs ContentView::searchBarInputs(const AppState &appState, con
 MarkdownPreviewView::Inputs ContentView::previewInputs(const AppState &appState)
 {
     const QString search = appState.showSearchBar() ? appState.searchText() : QString();
-    return {highlightedMarkdown(appState.text(), search), appState.documentDirectory()};
+    return {highlightedMarkdown(appState.text().toString(), search), appState.documentDirectory()};
 }
 
 void ContentView::scheduleRecompose()
