@@ -52,9 +52,9 @@ void run(const char *name, const QString &text, ConfigStore &store)
     const double open = timer.nsecsElapsed() / 1e6;
 
     RuvoTextView *view = content.editorView()->textView();
-    QTextCursor cursor(view->document()->findBlockByNumber(view->document()->blockCount() / 2));
-    view->setTextCursor(cursor);
-    view->centerCursor();
+    const TextStorage &shown = view->textStorage();
+    view->setCursorPosition(shown.lineStart(shown.lineCount() / 2));
+    view->revealRange(view->cursorPosition(), view->cursorPosition(), view->viewport()->height() / 2);
     std::vector<double> keys;
     for (int i = 0; i < 30; ++i) {
         timer.restart();

@@ -77,7 +77,7 @@ Timing exportMarkdown(const QString &path)
     timing.images = int(images->images.size());
     timer.restart();
     const std::optional<QByteArray> pdf =
-        MarkdownPDFExporter::renderPDF(state.text(), state.documentDirectory(), *images);
+        MarkdownPDFExporter::renderPDF(state.text().toString(), state.documentDirectory(), *images);
     timing.render = timer.nsecsElapsed() / 1e9;
     timing.cpu = processSeconds() - cpuStart;
     timing.pages = pdf ? pageCount(*pdf) : 0;

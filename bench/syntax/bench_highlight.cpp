@@ -18,7 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
+#include "editor/RuvoTextView.h"
 #include <QTextCursor>
 
 #include <algorithm>
@@ -124,15 +124,14 @@ int main(int argc, char **argv)
                 int(language.rules.size()), qlonglong(tokens.size()));
     std::printf("tokenize (background):                 %8.1f ms\n", scan);
 
-    QPlainTextEdit view;
+    RuvoTextView view;
     view.resize(800, 600);
-    view.setPlainText(source);
+    view.replaceText(source);
     view.show();
     QCoreApplication::processEvents();
 
     const double snapshot = medianMs(kRuns, [&] {
-        QString text = view.document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
+        const QString text = view.textStorage().toString();
         if (text != source)
             qFatal("snapshot differs");
     });
@@ -149,15 +148,16 @@ int main(int argc, char **argv)
     std::printf("tokens + first paint of visible blocks:%8.1f ms\n", paint);
 
     const double keystroke = medianMs(kRuns, [&] {
-        QTextCursor cursor(view.document());
-        cursor.insertText(QStringLiteral("x"));
+        view.setCursorPosition(0);
+        view.insertText(QStringLiteral("x"));
         view.viewport()->repaint();
     });
     std::printf("keystroke at the top + repaint:        %8.1f ms\n", keystroke);
 
     const double all = medianMs(kRuns, [&] {
         layer->setSyntaxTokens(tokens, source.size() + kRuns);
-        layer->applyAll();
+        if (layer->formats(0, view.textStorage().size()).isEmpty())
+            qFatal("no formats");
     });
     std::printf("formats for every block at once:       %8.1f ms\n", all);
     return 0;

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QWindow>
 
 #include <cstdio>
@@ -30,8 +29,7 @@ double millisecondsPerRun(int runs, const std::function<void()> &work)
 
 void selectBlock(RuvoTextView *view, int blockNumber)
 {
-    QTextCursor cursor(view->document()->findBlockByNumber(blockNumber));
-    view->setTextCursor(cursor);
+    view->setCursorPosition(view->textStorage().lineStart(blockNumber));
 }
 
 } // namespace

@@ -89,6 +89,7 @@ public:
     // Opening, saving and external changes; `window` is where alerts and
     // panels attach.
     void loadDocument(const TextStorage &text, const QUrl &url);
+    void loadDocument(const QString &text, const QUrl &url) { loadDocument(TextStorage(text), url); }
     bool saveToURL(const QUrl &url, QWidget *window = nullptr);
     void saveAs(QWidget *window = nullptr);
     bool confirmSaveChanges(QWidget *window = nullptr);

@@ -111,7 +111,10 @@ void MacEditorView::replaceText(const TextStorage &text, bool sameDocument)
 {
     RuvoTextView *view = textView();
     const TextSelection old = view->selection();
-    const qsizetype oldTop = view->topPosition();
+    // The place is kept as the top line and the offset into it, as a reload
+    // may change the lines above.
+    const qsizetype oldTopLine = view->textStorage().lineAt(view->topPosition());
+    const qsizetype oldTopOffset = view->topPosition() - view->textStorage().lineStart(oldTopLine);
     {
         // Not a user edit: nothing goes back to the document.
         const QScopedValueRollback guard(m_replacingText, true);
@@ -123,7 +126,8 @@ void MacEditorView::replaceText(const TextStorage &text, bool sameDocument)
     if (sameDocument) {
         // The same place in the new text, as far as it reaches.
         view->setSelection(old.anchor, old.position);
-        view->scrollToPosition(std::min(oldTop, text.size()));
+        const qsizetype line = std::min(oldTopLine, text.lineCount() - 1);
+        view->scrollToPosition(std::min(text.lineStart(line) + oldTopOffset, text.lineEnd(line)));
     }
 }
 

@@ -774,15 +774,19 @@ QRectF RuvoTextView::rowRect(qsizetype position)
     return QRectF(kTextInset, y, m_layouts.width(), m_layouts.line(row).height());
 }
 
+QRectF RuvoTextView::caretRect(qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    const QRectF row = rowRect(position);
+    const TextRow textRow = m_layouts.rowAt(position);
+    const QTextLine line = m_layouts.line(textRow);
+    const qreal x = kTextInset + line.cursorToX(int(position - textRow.piece.start));
+    return QRectF(x, row.top(), 1, row.height());
+}
+
 QRect RuvoTextView::cursorRect() const
 {
-    auto *self = const_cast<RuvoTextView *>(this);
-    const qsizetype position = m_selection.position;
-    const QRectF row = self->rowRect(position);
-    const TextRow textRow = self->m_layouts.rowAt(position);
-    const QTextLine line = self->m_layouts.line(textRow);
-    const qreal x = kTextInset + line.cursorToX(int(position - textRow.piece.start + (m_preedit.isEmpty() ? 0 : 0)));
-    return QRectF(x, row.top(), 1, row.height()).toAlignedRect();
+    return const_cast<RuvoTextView *>(this)->caretRect(m_selection.position).toAlignedRect();
 }
 
 qsizetype RuvoTextView::positionAt(const QPointF &point)

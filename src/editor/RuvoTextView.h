@@ -65,8 +65,10 @@ public:
     QString selectedText() const;
     void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
     void selectAll();
-    // The caret's rectangle in viewport coordinates.
+    // The caret's rectangle in viewport coordinates, and where the caret
+    // would be drawn at another position.
     QRect cursorRect() const;
+    QRectF caretRect(qsizetype position);
     void ensureCursorVisible();
 
     // Edits as the user makes them: replace the selection, one undo step.

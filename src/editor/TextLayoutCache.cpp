@@ -165,6 +165,7 @@ QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
     qreal y = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(m_width);
+        line.setLeadingIncluded(true); // lines a font's line spacing apart
         line.setPosition(QPointF(0, y));
         y += line.height();
     }

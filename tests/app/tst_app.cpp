@@ -149,8 +149,8 @@ void AppTest::launchWithTwoFilesOpensTwoWindows()
 {
     AppDelegate *app = launch({file("a.txt", "alpha"), file("b.txt", "beta")});
     QCOMPARE(app->windowControllers().size(), 2);
-    QCOMPARE(app->windowControllers()[0]->appState()->text(), QStringLiteral("alpha"));
-    QCOMPARE(app->windowControllers()[1]->appState()->text(), QStringLiteral("beta"));
+    QCOMPARE(app->windowControllers()[0]->appState()->text().toString(), QStringLiteral("alpha"));
+    QCOMPARE(app->windowControllers()[1]->appState()->text().toString(), QStringLiteral("beta"));
     QTRY_COMPARE(app->windowControllers()[0]->window()->windowTitle(), QStringLiteral("a.txt[*]"));
 }
 
@@ -191,7 +191,7 @@ void AppTest::emptyUntitledWindowIsReused()
     MainWindowController *empty = app->windowControllers().first();
     app->openFileOrFolder(file("a.txt", "alpha"));
     QCOMPARE(app->windowControllers().size(), 1);
-    QCOMPARE(empty->appState()->text(), QStringLiteral("alpha"));
+    QCOMPARE(empty->appState()->text().toString(), QStringLiteral("alpha"));
 
     // A window with text is not reused.
     app->openFileOrFolder(file("b.txt", "beta"));
@@ -246,7 +246,7 @@ void AppTest::specialFileOpensNothingAndKeepsOtherWindows()
     QVERIFY2(dialogs->alerts()[0].informativeText.startsWith(QStringLiteral("ruvo reads UTF-8 text files. ") + reason),
              qPrintable(dialogs->alerts()[0].informativeText));
     QCOMPARE(app->windowControllers().size(), 1);
-    QCOMPARE(work->text(), QStringLiteral("unsaved work"));
+    QCOMPARE(work->text().toString(), QStringLiteral("unsaved work"));
     QVERIFY(work->isDirty());
 }
 
@@ -289,7 +289,7 @@ void AppTest::fileOpensInsideEmptyFolderWindow()
     QTRY_VERIFY(folder->window()->isActiveWindow());
     app->openFileOrFolder(file("inside.txt", "in"));
     QCOMPARE(app->windowControllers().size(), 1);
-    QCOMPARE(folder->appState()->text(), QStringLiteral("in"));
+    QCOMPARE(folder->appState()->text().toString(), QStringLiteral("in"));
     QTRY_COMPARE(folder->window()->windowTitle(),
                  QStringLiteral("inside.txt — %1[*]").arg(QFileInfo(m_dir->path()).fileName()));
 }
@@ -303,14 +303,14 @@ void AppTest::sidebarFileShownElsewhereBringsThatWindow()
     folder->appState()->setText(QStringLiteral("unsaved"));
 
     app->openFromSidebar(shown, folder);
-    QCOMPARE(folder->appState()->text(), QStringLiteral("unsaved"));
+    QCOMPARE(folder->appState()->text().toString(), QStringLiteral("unsaved"));
     QTRY_VERIFY(other->window()->isActiveWindow());
 
     // A file nobody shows replaces the folder window's document after the question.
     ScopedScriptedDialogs dialogs;
     dialogs->answerAlert(QStringLiteral("Don’t Save"));
     app->openFromSidebar(file("fresh.txt", "fresh"), folder);
-    QCOMPARE(folder->appState()->text(), QStringLiteral("fresh"));
+    QCOMPARE(folder->appState()->text().toString(), QStringLiteral("fresh"));
     QCOMPARE(dialogs->alerts().size(), 1);
 }
 
@@ -401,7 +401,7 @@ void AppTest::parentStepAfterALinkOpensTheLinkTarget()
     file("notes.txt", "decoy");
     AppDelegate *app = launch({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("hop/../notes.txt")))});
     const AppState *state = app->windowControllers().first()->appState();
-    QCOMPARE(state->text(), QStringLiteral("target"));
+    QCOMPARE(state->text().toString(), QStringLiteral("target"));
     const QString realDir = QFileInfo(m_dir->filePath(QStringLiteral("dir"))).canonicalFilePath();
     QCOMPARE(state->documentDirectory(), std::optional(QUrl::fromLocalFile(realDir)));
 }

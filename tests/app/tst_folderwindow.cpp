@@ -166,7 +166,7 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
 {
     MainWindowController *window = openProject();
     click(window, QStringLiteral("a.txt"));
-    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
     QCOMPARE(m_delegate->windowControllers().size(), 1);
     QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
     QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("a.txt — %1[*]").arg(projectName()));
@@ -179,12 +179,12 @@ void FolderWindowTest::choosingAFileAnotherWindowShowsBringsThatWindow()
     MainWindowController *other = m_delegate->windowControllers().first();
     MainWindowController *window = openProject();
     click(window, QStringLiteral("a.txt"));
-    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
 
     click(window, QStringLiteral("b.txt"));
     QTRY_VERIFY(other->window()->isActiveWindow());
     QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
-    QCOMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QCOMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
     QTRY_COMPARE(selected(window), QStringLiteral("a.txt"));
 }
 
@@ -206,7 +206,7 @@ void FolderWindowTest::dirtyDocumentAsksFirst()
     QFETCH(QByteArray, aOnDisk);
     MainWindowController *window = openProject();
     click(window, QStringLiteral("a.txt"));
-    QTRY_COMPARE(window->appState()->text(), QStringLiteral("alpha"));
+    QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
     window->appState()->setText(QStringLiteral("alpha edited"));
 
     ScopedScriptedDialogs dialogs;
@@ -218,7 +218,7 @@ void FolderWindowTest::dirtyDocumentAsksFirst()
     QTRY_COMPARE(selected(window), shown);
     QCOMPARE(window->appState()->currentFileURL(), url(shown));
     QCOMPARE(window->appState()->isDirty(), shown == QLatin1String("a.txt"));
-    QCOMPARE(window->appState()->text(),
+    QCOMPARE(window->appState()->text().toString(),
              shown == QLatin1String("a.txt") ? QStringLiteral("alpha edited") : QStringLiteral("beta"));
     QCOMPARE(readFile(m_project->filePath(QStringLiteral("a.txt"))), aOnDisk);
 }

@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include "editor/RuvoTextView.h"
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -229,30 +229,30 @@ void MenuTest::editCommandsReachFocusedText()
     controller->appState()->setText(QStringLiteral("hello world"));
     controller->bringToFront();
     QTRY_VERIFY(controller->window()->isActiveWindow());
-    auto *text = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    auto *text = qobject_cast<RuvoTextView *>(QApplication::focusWidget());
     QVERIFY(text);
     trigger(QStringLiteral("Select All"));
-    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("hello world"));
+    QCOMPARE(text->selectedText(), QStringLiteral("hello world"));
     trigger(QStringLiteral("Cut"));
-    QTRY_COMPARE(controller->appState()->text(), QString());
+    QTRY_COMPARE(controller->appState()->text().toString(), QString());
     trigger(QStringLiteral("Undo"));
-    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+    QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
 
     // The line commands reach the text view too, and name their undo step.
     trigger(QStringLiteral("Shift Right"));
-    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("\thello world"));
+    QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("\thello world"));
     m_delegate->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo Shift Right"));
     trigger(QStringLiteral("Shift Left"));
-    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+    QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
     trigger(QStringLiteral("Undo"));
     trigger(QStringLiteral("Undo"));
-    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("hello world"));
+    QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
     m_delegate->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo"));
     QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Right"));
     trigger(QStringLiteral("Redo"));
-    QTRY_COMPARE(controller->appState()->text(), QStringLiteral("\thello world"));
+    QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("\thello world"));
     m_delegate->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Left"));
 }
@@ -281,8 +281,8 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
     controller->bringToFront();
     QTRY_VERIFY(controller->window()->isActiveWindow());
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
-    QTRY_VERIFY(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()));
-    auto *text = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    QTRY_VERIFY(qobject_cast<RuvoTextView *>(QApplication::focusWidget()));
+    auto *text = qobject_cast<RuvoTextView *>(QApplication::focusWidget());
 
     if (setup == QStringLiteral("select"))
         text->selectAll();
@@ -317,7 +317,7 @@ void MenuTest::documentOpensTheGuideReadOnly()
     MainWindowController *guide = m_delegate->windowControllers().first();
     AppState *state = guide->appState();
     QCOMPARE(state->windowTitle(), QStringLiteral("ruvo Guide"));
-    QVERIFY(state->text().startsWith(QStringLiteral("# ruvo guide\n")));
+    QVERIFY(state->text().toString().startsWith(QStringLiteral("# ruvo guide\n")));
     QVERIFY(state->isPreviewMode() && state->isReadOnly && !state->isDirty());
     QVERIFY(dialogs->calls().isEmpty());
 

@@ -286,7 +286,7 @@ void DocumentTest::openingAFileToCreate()
         return;
     }
 
-    const std::optional<QString> text = readTextFileForOpening(url);
+    const std::optional<TextStorage> text = readTextFileForOpening(url);
     QVERIFY(text && text->isEmpty());
     AppState state;
     state.loadDocument(*text, url);
@@ -323,7 +323,7 @@ void DocumentTest::roundTripIsByteExact()
     const QString path = dir.filePath(QStringLiteral("file.txt"));
     QVERIFY(writeFile(path, bytes));
 
-    const std::optional<QString> text = readTextFile(QUrl::fromLocalFile(path));
+    const std::optional<TextStorage> text = readTextFile(QUrl::fromLocalFile(path));
     QVERIFY(text);
     AppState state;
     state.loadDocument(*text, QUrl::fromLocalFile(path));
@@ -518,7 +518,7 @@ void DocumentTest::failedSaveOffersTheSavePanel()
     QVERIFY(dialogs->allAnswersUsed());
     QCOMPARE(dialogs->alerts().first().message, QStringLiteral("Could not save “doc.txt”."));
     QCOMPARE(saved, panelConfirms);
-    QCOMPARE(state.text(), QStringLiteral("edited"));
+    QCOMPARE(state.text().toString(), QStringLiteral("edited"));
     if (titled) {
         const auto *panel = std::get_if<test::ScriptedDialogs::SaveCall>(&dialogs->calls().last());
         QVERIFY(panel);
@@ -533,7 +533,7 @@ void DocumentTest::failedSaveOffersTheSavePanel()
     } else {
         QVERIFY(state.isDirty());
         QCOMPARE(state.currentFileURL(), titled ? std::optional(url) : std::nullopt);
-        QCOMPARE(state.savedText, titled ? QStringLiteral("saved") : QString());
+        QCOMPARE(state.savedText.toString(), titled ? QStringLiteral("saved") : QString());
     }
 }
 
@@ -679,7 +679,7 @@ void DocumentTest::externalChange()
                                 "changes, saving overwrites the other app’s version."));
         QCOMPARE(alert.buttons, (QStringList{"Reload", "Keep My Changes"}));
     }
-    QCOMPARE(state.text(), textAfter);
+    QCOMPARE(state.text().toString(), textAfter);
     QCOMPARE(state.isDirty(), dirtyAfter);
     if (newStamp) // every version seen counts as noticed, even one that could not be read
         QCOMPARE(state.diskStamp, newStamp);
@@ -703,7 +703,7 @@ void DocumentTest::keepMyChangesAsksOncePerVersion()
     state.checkForExternalChange(); // nothing changed on disk since: no second question
     QCOMPARE(dialogs->alerts().size(), 1);
     QCOMPARE(dialogs->alerts()[0].buttons, (QStringList{"Reload", "Keep My Changes"}));
-    QCOMPARE(state.text(), QStringLiteral("mine"));
+    QCOMPARE(state.text().toString(), QStringLiteral("mine"));
 
     // The next save writes the user's version over the other program's.
     QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));

@@ -2,14 +2,15 @@
 #include "editor/LineNumberRulerView.h"
 #include "editor/RuvoTextView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,15 +39,12 @@ struct ShownEditor {
 
 void select(RuvoTextView *view, int start, int length)
 {
-    QTextCursor cursor(view->document());
-    cursor.setPosition(start);
-    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
+    view->setSelection(start, start + length);
 }
 
 QString selectedText(const RuvoTextView *view)
 {
-    return view->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    return view->selectedText();
 }
 
 QString numberedLines(int count)
@@ -99,6 +97,14 @@ private slots:
     void replaceTextStartsNewHistory();
     void tabStopsFollowFontAndWidth_data();
     void tabStopsFollowFontAndWidth();
+    void caretMoves_data();
+    void caretMoves();
+    void keysExtendSelection();
+    void typedBreaksKeepTheFilesBreaks_data();
+    void typedBreaksKeepTheFilesBreaks();
+    void typingIsOneUndoStepUntilTheCaretMoves();
+    void inputMethodComposes();
+    void screenReadersReadTheText();
 
     void rulerLabelSize_data();
     void rulerLabelSize();
@@ -143,7 +149,7 @@ void TestTextView::tabKey()
     select(&view, start, length);
     QTest::keyClick(&view, Qt::Key_Tab);
     QCOMPARE(view.text(), expected);
-    QCOMPARE(view.textCursor().position(), start + expected.size() - text.size() + length);
+    QCOMPARE(view.cursorPosition(), start + expected.size() - text.size() + length);
 }
 
 void TestTextView::returnKey_data()
@@ -301,7 +307,7 @@ void TestTextView::shiftWithoutChangeLeavesHistoryAlone()
     QCOMPARE(view.text(), QStringLiteral("  \n\nword"));
     QCOMPARE(selectedText(&view), QStringLiteral("word"));
     QCOMPARE(changes.count(), 0);
-    QVERIFY(!view.document()->isUndoAvailable());
+    QVERIFY(!view.isUndoAvailable());
 }
 
 void TestTextView::readOnlyViewRefusesCommands()
@@ -337,8 +343,8 @@ void TestTextView::replaceTextStartsNewHistory()
 
     view.replaceText(QStringLiteral("new\u00a0text\u2028here"));
     QCOMPARE(changes.count(), userEdits);
-    QVERIFY(!view.document()->isUndoAvailable());
-    QVERIFY(!view.document()->isRedoAvailable());
+    QVERIFY(!view.isUndoAvailable());
+    QVERIFY(!view.isRedoAvailable());
     QCOMPARE(view.undoActionName(), QString());
     QCOMPARE(view.redoActionName(), QString());
     // no-break space and line separator come back as they went in
@@ -373,17 +379,12 @@ void TestTextView::tabStopsFollowFontAndWidth()
         QCOMPARE(view->tabStopDistance(), interval);
 
         // measured in the laid-out text: stops count from the line's start
-        const QTextBlock first = view->document()->firstBlock();
-        view->document()->documentLayout()->blockBoundingRect(first);
-        const QTextLine line = first.layout()->lineAt(0);
-        QVERIFY(std::abs(line.cursorToX(1) - line.cursorToX(0) - interval) < 0.5);
+        QVERIFY(std::abs(view->caretRect(1).x() - view->caretRect(0).x() - interval) < 0.5);
 
-        const QTextBlock second = first.next();
-        view->document()->documentLayout()->blockBoundingRect(second);
-        const QTextLine secondLine = second.layout()->lineAt(0);
-        const qreal afterTab = secondLine.cursorToX(3) - secondLine.x();
+        const qreal lineStart = view->caretRect(3).x();
+        const qreal afterTab = view->caretRect(6).x() - lineStart;
         // the first stop strictly after "ab"
-        const qreal expectedStop = (std::floor((secondLine.cursorToX(2) - secondLine.x()) / interval) + 1) * interval;
+        const qreal expectedStop = (std::floor((view->caretRect(5).x() - lineStart) / interval) + 1) * interval;
         QVERIFY2(std::abs(afterTab - expectedStop) < 0.5,
                  qPrintable(QStringLiteral("%1 vs %2").arg(afterTab).arg(expectedStop)));
     };
@@ -397,6 +398,204 @@ void TestTextView::tabStopsFollowFontAndWidth()
     // and a replaced text keeps them
     view->replaceText(QStringLiteral("\tX\nab\tX"));
     checkStops(tabWidth + 1);
+}
+
+using Moves = QList<QTextCursor::MoveOperation>;
+
+void TestTextView::caretMoves_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<int>("expected");
+
+    const QString emoji = QStringLiteral("a\U0001F600b");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!");
+    QTest::newRow("emoji is one step right") << emoji << 1 << Moves{QTextCursor::Right} << 3;
+    QTest::newRow("emoji is one step left") << emoji << 3 << Moves{QTextCursor::Left} << 1;
+    QTest::newRow("joined emoji is one cluster") << family << 0 << Moves{QTextCursor::Right} << 8;
+    QTest::newRow("combining mark stays with its letter") << "e\u0301x" << 0 << Moves{QTextCursor::Right} << 2;
+    QTest::newRow("CRLF is one step right") << "a\r\nb" << 1 << Moves{QTextCursor::Right} << 3;
+    QTest::newRow("CRLF is one step left") << "a\r\nb" << 3 << Moves{QTextCursor::Left} << 1;
+    QTest::newRow("lone CR is a break") << "a\rb" << 1 << Moves{QTextCursor::Right} << 2;
+    QTest::newRow("right arrow in Hebrew goes back") << "\u05e9\u05dc\u05d5\u05dd" << 2 << Moves{QTextCursor::Right} << 1;
+    QTest::newRow("left arrow in Hebrew goes on") << "\u05e9\u05dc\u05d5\u05dd" << 2 << Moves{QTextCursor::Left} << 3;
+    QTest::newRow("end of line before CRLF") << "ab\r\ncd" << 0 << Moves{QTextCursor::EndOfBlock} << 2;
+    QTest::newRow("down keeps the column") << "abc\nde\nfghi" << 2 << Moves{QTextCursor::Down, QTextCursor::Down} << 9;
+    QTest::newRow("down from the last line goes to the end") << "ab\ncd" << 3 << Moves{QTextCursor::Down} << 5;
+    QTest::newRow("up from the first line goes to the start") << "ab\ncd" << 1 << Moves{QTextCursor::Up} << 0;
+    QTest::newRow("word right") << "hello world" << 0 << Moves{QTextCursor::WordRight} << 6;
+    QTest::newRow("document end and start") << "a\nb\nc" << 2 << Moves{QTextCursor::End, QTextCursor::Start} << 0;
+}
+
+void TestTextView::caretMoves()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(Moves, moves);
+    QFETCH(int, expected);
+
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->setEditorFont(namedFont("DejaVu Sans Mono", "Book", 12));
+    view->replaceText(text);
+    view->setCursorPosition(start);
+    for (QTextCursor::MoveOperation move : moves)
+        view->moveCursor(move);
+    QCOMPARE(view->cursorPosition(), expected);
+}
+
+void TestTextView::keysExtendSelection()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("x\U0001F600y\r\nz"));
+    view->setCursorPosition(1);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(selectedText(view), QStringLiteral("\U0001F600y"));
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(selectedText(view), QStringLiteral("\U0001F600y\r\n"));
+    // an arrow without Shift collapses the selection at its end
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->cursorPosition(), 6);
+    QVERIFY(view->selection().isEmpty());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(view->selection().anchor, 6);
+    QCOMPARE(view->cursorPosition(), 0);
+}
+
+void TestTextView::typedBreaksKeepTheFilesBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("typing in CRLF text") << "ab\r\ncd\r\n" << 1 << 0 << "x" << "axb\r\ncd\r\n";
+    QTest::newRow("Return in CRLF text") << "ab\r\ncd\r\n" << 2 << 0 << "\n" << "ab\r\n\r\ncd\r\n";
+    QTest::newRow("joining CRLF lines") << "ab\r\ncd\r\n" << 2 << 2 << "" << "abcd\r\n";
+    QTest::newRow("pasting lines into CRLF text") << "ab\r\n" << 0 << 0 << "1\n2\r\n" << "1\r\n2\r\nab\r\n";
+    QTest::newRow("Return in LF text") << "ab\ncd" << 1 << 0 << "\n" << "a\nb\ncd";
+    QTest::newRow("Return in lone-CR text") << "a\rb" << 1 << 0 << "\n" << "a\r\rb";
+    QTest::newRow("paragraph separator first: LF") << "a\u2029b\r\n" << 1 << 0 << "\n" << "a\n\u2029b\r\n";
+    QTest::newRow("mixed breaks beside an edit stay") << "a\r\nb\nc\rd" << 5 << 0 << "x" << "a\r\nb\nxc\rd";
+    QTest::newRow("no-break space and line separator stay") << "a\u00a0b\u2028c" << 3 << 0 << "x"
+                                                             << "a\u00a0bx\u2028c";
+    QTest::newRow("LF typed after a lone CR") << "x\ny\rz" << 4 << 1 << "\n" << "x\ny\r\n\n";
+    QTest::newRow("deleting between lone CR and LF") << "a\rb\nc" << 2 << 1 << "" << "a\r\n\nc";
+    QTest::newRow("select all and type") << "a\r\nb\r\n" << 0 << 6 << "q" << "q";
+}
+
+void TestTextView::typedBreaksKeepTheFilesBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    RuvoTextView view;
+    view.replaceText(text);
+    select(&view, start, length);
+    if (typed.isEmpty())
+        view.deleteSelection();
+    else
+        view.insertText(typed);
+    QCOMPARE(view.text(), expected);
+    QCOMPARE(view.textStorage().toString(), expected);
+    view.undo();
+    QCOMPARE(view.text(), text);
+}
+
+void TestTextView::typingIsOneUndoStepUntilTheCaretMoves()
+{
+    RuvoTextView view;
+    view.replaceText(QStringLiteral("12"));
+    view.setCursorPosition(2);
+    QTest::keyClicks(&view, "abc");
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QCOMPARE(view.text(), QStringLiteral("12a"));
+    view.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&view, "xy");
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClicks(&view, "z");
+    QCOMPARE(view.text(), QStringLiteral("xy\nz12a"));
+
+    const QStringList steps{QStringLiteral("xy\n12a"), QStringLiteral("xy12a"), QStringLiteral("12a"),
+                            QStringLiteral("12abc"), QStringLiteral("12")};
+    for (const QString &expected : steps) {
+        view.undo();
+        QCOMPARE(view.text(), expected);
+    }
+    QVERIFY(!view.isUndoAvailable());
+    view.redo();
+    QCOMPARE(view.text(), QStringLiteral("12abc"));
+    QCOMPARE(view.cursorPosition(), 5);
+}
+
+void TestTextView::inputMethodComposes()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("ab"));
+    view->setCursorPosition(1);
+    QSignalSpy changes(view, &RuvoTextView::textDidChange);
+
+    QInputMethodEvent composing(QStringLiteral("ni"), {{QInputMethodEvent::Cursor, 2, 1, {}}});
+    QApplication::sendEvent(view, &composing);
+    QCOMPARE(view->text(), QStringLiteral("ab")); // composing text is shown, not written
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(view->inputMethodQuery(Qt::ImEnabled).toBool());
+    QCOMPARE(view->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+    QCOMPARE(view->inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4f60"));
+    QApplication::sendEvent(view, &commit);
+    QCOMPARE(view->text(), QStringLiteral("a\u4f60b"));
+    QCOMPARE(view->cursorPosition(), 2);
+    QCOMPARE(changes.count(), 1);
+    view->undo();
+    QCOMPARE(view->text(), QStringLiteral("ab"));
+
+    view->setReadOnly(true);
+    QVERIFY(!view->inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+void TestTextView::screenReadersReadTheText()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("first line\r\nsecond"));
+    view->setSelection(2, 5);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().multiLine);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 18);
+    QCOMPARE(text->cursorPosition(), 5);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 5);
+    QCOMPARE(text->text(0, 5), QStringLiteral("first"));
+    QCOMPARE(text->textAtOffset(14, QAccessible::LineBoundary, &start, &end), QStringLiteral("second"));
+    QCOMPARE(start, 12);
+    QCOMPARE(text->textAtOffset(7, QAccessible::WordBoundary, &start, &end), QStringLiteral("line"));
+    QVERIFY(accessible->editableTextInterface());
+    accessible->editableTextInterface()->insertText(0, QStringLiteral(">"));
+    QCOMPARE(view->text(), QStringLiteral(">first line\r\nsecond"));
 }
 
 void TestTextView::rulerLabelSize_data()
@@ -538,8 +737,8 @@ void TestTextView::rulerNumbersLogicalLines()
     QCOMPARE(paintedNumbers(editor.ruler()), numbers);
     // each number sits on the first screen line of its logical line
     for (const LineNumberRulerView::PaintedLabel &label : editor.ruler()->lastPaintedLabels()) {
-        QTextCursor lineStart(view->document()->findBlockByNumber(label.number - 1));
-        QVERIFY(std::abs(label.top - view->cursorRect(lineStart).top()) <= 1);
+        const qsizetype lineStart = view->textStorage().lineStart(label.number - 1);
+        QVERIFY(std::abs(label.top - view->caretRect(lineStart).top()) <= 1);
     }
 }
 
@@ -563,7 +762,7 @@ void TestTextView::rulerPaintsOnlyVisibleLines()
         QVERIFY(!numbers.isEmpty());
         QVERIFY2(numbers.size() <= visibleLines, qPrintable(QString::number(numbers.size())));
         // the first number is the count of line feeds above that line, plus one
-        const int firstLineStart = int(view->firstVisibleTextBlock().position());
+        const int firstLineStart = int(view->textStorage().lineStart(view->firstVisibleLine()));
         QCOMPARE(numbers.first(), int(QStringView(text).first(firstLineStart).count(u'\n')) + 1);
         for (qsizetype i = 1; i < numbers.size(); ++i)
             QCOMPARE(numbers[i], numbers[i - 1] + 1);

@@ -62,14 +62,10 @@ struct ShownContent {
     bool exposed = false;
 };
 
-QColor foregroundAt(QPlainTextEdit *view, int position)
+QColor foregroundAt(RuvoTextView *view, int position)
 {
-    DisplayFormatLayer::of(view)->applyAll();
-    const QTextBlock block = view->document()->findBlock(position);
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        const int offset = position - block.position();
-        if (range.format.hasProperty(QTextFormat::ForegroundBrush) && offset >= range.start
-            && offset < range.start + range.length)
+    for (const QTextLayout::FormatRange &range : DisplayFormatLayer::of(view)->formats(position, position + 1)) {
+        if (range.format.hasProperty(QTextFormat::ForegroundBrush))
             return range.format.foreground().color();
     }
     return {};
@@ -293,15 +289,15 @@ void ContentViewTest::currentMatchIsNeverUnderTheFindBar()
     shown.state.setText(lines.join(QLatin1Char('\n')));
     QVERIFY(shown.settle());
     RuvoTextView *view = shown.textView();
-    view->verticalScrollBar()->setValue(scrolledTo);
+    view->scrollToPosition(view->textStorage().lineStart(scrolledTo));
 
     shown.state.setShowSearchBar(true);
     shown.state.setSearchText(QStringLiteral("needle"));
     QVERIFY(shown.settle());
     SearchBarView *bar = shown.content->searchBar();
     QTRY_COMPARE(bar->barGeometry().top(), SearchBarView::kTopOffset); // at rest
-    const QTextBlock block = view->document()->findBlockByNumber(matchLine);
-    const QRectF inView = view->blockRectInViewport(block);
+    const qsizetype lineStart = view->textStorage().lineStart(matchLine);
+    const QRectF inView = view->caretRect(lineStart);
     const QPoint top = view->viewport()->mapTo(shown.content->editorStack(), inView.topLeft().toPoint());
     const QPoint bottom = view->viewport()->mapTo(shown.content->editorStack(), inView.bottomLeft().toPoint());
     QVERIFY2(top.y() >= bar->barGeometry().bottom(),
@@ -390,9 +386,7 @@ void ContentViewTest::matchesStayReadableInBothAppearances()
     shown.state.setSearchText(QStringLiteral("one"));
     QVERIFY(shown.settle());
     RuvoTextView *view = shown.textView();
-    DisplayFormatLayer::of(view)->applyAll();
-
-    const QList<QTextLayout::FormatRange> formats = view->document()->firstBlock().layout()->formats();
+    const QList<QTextLayout::FormatRange> formats = DisplayFormatLayer::of(view)->formats(0, view->textStorage().size());
     int checked = 0;
     for (const QTextLayout::FormatRange &range : formats) {
         if (!range.format.hasProperty(QTextFormat::BackgroundBrush))
@@ -451,8 +445,8 @@ void ContentViewTest::previewShowsTheTextAndLeavingItBuildsANewEditor()
     QVERIFY(shown.settle());
     QVERIFY(!shown.content->previewView());
     QVERIFY(shown.content->editorView());
-    QCOMPARE(shown.textView()->text(), QStringLiteral("# Title\n\nsome\u00a0text\u2028more"));
-    QCOMPARE(shown.state.text(), text);
+    QCOMPARE(shown.textView()->text(), text);
+    QCOMPARE(shown.state.text().toString(), text);
     QVERIFY(!shown.state.isDirty());
 }
 

@@ -6,11 +6,9 @@
 #include "editor/RuvoTextView.h"
 #include "editor/DisplayFormatLayer.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -23,10 +21,10 @@ namespace {
 struct ShownEditor {
     explicit ShownEditor(const QString &text = {}, std::optional<QUrl> url = {})
     {
-        inputs.text = text;
+        inputs.text = TextStorage(text);
         inputs.documentURL = std::move(url);
-        inputs.onTextEdited = [this](const QString &edited) {
-            written.append(edited);
+        inputs.onTextEdited = [this](const TextStorage &edited, std::optional<TextEdit>) {
+            written.append(edited.toString());
             inputs.text = edited;
         };
         auto *layout = new QVBoxLayout(&window);
@@ -41,12 +39,8 @@ struct ShownEditor {
     RuvoTextView *view() const { return editor->textView(); }
     QScrollBar *scrollBar() const { return view()->verticalScrollBar(); }
     void update() { editor->updateView(inputs); }
-    void placeCaret(int position)
-    {
-        QTextCursor cursor(view()->document());
-        cursor.setPosition(position);
-        view()->setTextCursor(cursor);
-    }
+    void placeCaret(int position) { view()->setCursorPosition(position); }
+    qsizetype lineStart(qsizetype line) const { return view()->textStorage().lineStart(line); }
 
     QWidget window;
     MacEditorView *editor = nullptr;
@@ -73,16 +67,13 @@ QList<MatchRange> parseMatches(const QString &spec)
     return matches;
 }
 
-// Every background painted behind the text, as (view position, colour).
-QList<std::pair<int, QColor>> paintedBackgrounds(QPlainTextEdit *view)
+// Every background painted behind the text, as (text position, colour).
+QList<std::pair<int, QColor>> paintedBackgrounds(RuvoTextView *view)
 {
-    DisplayFormatLayer::of(view)->applyAll();
     QList<std::pair<int, QColor>> painted;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-            if (range.format.hasProperty(QTextFormat::BackgroundBrush))
-                painted.append({block.position() + range.start, range.format.background().color()});
-        }
+    for (const QTextLayout::FormatRange &range : DisplayFormatLayer::of(view)->formats(0, view->textStorage().size())) {
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+            painted.append({range.start, range.format.background().color()});
     }
     return painted;
 }
@@ -147,9 +138,11 @@ void EditorViewTest::typingWritesOnceAndTheNextUpdateLeavesTheViewAlone()
 {
     ShownEditor shown(numberedLines(300));
     QVERIFY(shown.exposed);
-    const int position = shown.view()->document()->findBlockByNumber(150).position() + 2;
+    const int position = int(shown.lineStart(150)) + 2;
     shown.placeCaret(position);
-    shown.scrollBar()->setValue(140);
+    shown.view()->scrollToPosition(shown.lineStart(140));
+    const qsizetype top = shown.view()->topPosition();
+    QVERIFY(top > 0);
 
     QTest::keyClick(shown.view(), Qt::Key_X);
     QCOMPARE(shown.written.size(), 1);
@@ -157,9 +150,9 @@ void EditorViewTest::typingWritesOnceAndTheNextUpdateLeavesTheViewAlone()
 
     shown.update();
     QCOMPARE(shown.written.size(), 1);
-    QCOMPARE(shown.view()->textCursor().position(), position + 1);
-    QCOMPARE(shown.scrollBar()->value(), 140);
-    QVERIFY(shown.view()->document()->isUndoAvailable()); // the text was not replaced
+    QCOMPARE(shown.view()->cursorPosition(), position + 1);
+    QCOMPARE(shown.view()->topPosition(), top);
+    QVERIFY(shown.view()->isUndoAvailable()); // the text was not replaced
 }
 
 void EditorViewTest::outsideReplacementIsNotWrittenBackAndClearsUndo()
@@ -168,14 +161,14 @@ void EditorViewTest::outsideReplacementIsNotWrittenBackAndClearsUndo()
     QVERIFY(shown.exposed);
     shown.placeCaret(5);
     QTest::keyClick(shown.view(), Qt::Key_S);
-    QVERIFY(shown.view()->document()->isUndoAvailable());
+    QVERIFY(shown.view()->isUndoAvailable());
 
-    shown.inputs.text = QStringLiteral("from elsewhere");
+    shown.inputs.text = TextStorage(QStringLiteral("from elsewhere"));
     shown.update();
     QCOMPARE(shown.view()->text(), QStringLiteral("from elsewhere"));
     QCOMPARE(shown.written.size(), 1);
-    QVERIFY(!shown.view()->document()->isUndoAvailable());
-    QCOMPARE(shown.view()->textCursor().position(), 0);
+    QVERIFY(!shown.view()->isUndoAvailable());
+    QCOMPARE(shown.view()->cursorPosition(), 0);
 }
 
 void EditorViewTest::replacementKeepsOrResetsThePlace_data()
@@ -198,43 +191,40 @@ void EditorViewTest::replacementKeepsOrResetsThePlace()
     QFETCH(int, secondLines);
     QFETCH(bool, keepsPlace);
     const auto url = [](const QString &path) { return path.isEmpty() ? std::optional<QUrl>() : QUrl::fromLocalFile(path); };
-    // Lines that wrap: after a replacement no block is laid out yet.
+    // Lines that wrap, so screen lines and lines differ.
     const auto wrappedLines = [](int count) {
         return numberedLines(count).replace(u'\n', QStringLiteral(" and some more words").repeated(6) + u'\n');
     };
 
     ShownEditor shown(wrappedLines(300), url(firstURL));
     QVERIFY(shown.exposed);
-    const int caret = shown.view()->document()->findBlockByNumber(250).position() + 3;
-    QTextCursor selection(shown.view()->document());
-    selection.setPosition(caret);
-    selection.setPosition(caret + 4, QTextCursor::KeepAnchor);
-    shown.view()->setTextCursor(selection);
-    // Read through to here: the blocks above are laid out, their lines counted.
-    QTextDocument *document = shown.view()->document();
-    for (QTextBlock block = document->begin(); block.blockNumber() <= 245; block = block.next())
-        document->documentLayout()->blockBoundingRect(block);
-    shown.scrollBar()->setValue(document->findBlockByNumber(245).firstLineNumber() + 1);
-    const int topBlock = shown.view()->firstVisibleTextBlock().blockNumber();
-    QCOMPARE(topBlock, 245);
+    const int caret = int(shown.lineStart(250)) + 3;
+    shown.view()->setSelection(caret, caret + 4);
+    // The second screen line of line 245 at the top.
+    shown.view()->scrollToPosition(shown.lineStart(245));
+    shown.view()->scrollRows(1);
+    const qsizetype topLine = shown.view()->firstVisibleLine();
+    QCOMPARE(topLine, 245);
 
-    shown.inputs.text = wrappedLines(secondLines).replace(QStringLiteral("line"), QStringLiteral("LINE"));
+    shown.inputs.text = TextStorage(wrappedLines(secondLines).replace(QStringLiteral("line"), QStringLiteral("LINE")));
     shown.inputs.documentURL = url(secondURL);
     shown.update();
 
-    const QTextCursor cursor = shown.view()->textCursor();
+    const TextSelection selection = shown.view()->selection();
     if (keepsPlace) {
         const int length = int(shown.inputs.text.size());
-        QCOMPARE(cursor.selectionStart(), std::min(caret, length));
-        QCOMPARE(cursor.selectionEnd(), std::min(caret + 4, length));
-        if (topBlock < secondLines)
-            QCOMPARE(shown.view()->firstVisibleTextBlock().blockNumber(), topBlock);
-        else
+        QCOMPARE(selection.start(), std::min(caret, length));
+        QCOMPARE(selection.end(), std::min(caret + 4, length));
+        if (topLine < secondLines) {
+            QCOMPARE(shown.view()->firstVisibleLine(), topLine);
+            QVERIFY(shown.view()->topPosition() > shown.lineStart(topLine)); // its second screen line
+        } else {
             QCOMPARE(shown.scrollBar()->value(), shown.scrollBar()->maximum());
+        }
         QVERIFY(shown.scrollBar()->value() > 0);
     } else {
-        QCOMPARE(cursor.selectionStart(), 0);
-        QCOMPARE(cursor.selectionEnd(), 0);
+        QCOMPARE(selection.start(), 0);
+        QCOMPARE(selection.end(), 0);
         QCOMPARE(shown.scrollBar()->value(), 0);
     }
     QVERIFY(shown.written.isEmpty());
@@ -245,20 +235,22 @@ void EditorViewTest::savingUnderANameThenReloadingKeepsThePlace()
     ShownEditor shown(numberedLines(300));
     QVERIFY(shown.exposed);
     shown.placeCaret(2000);
-    shown.scrollBar()->setValue(200);
+    shown.view()->scrollToPosition(shown.lineStart(200));
+    const qsizetype top = shown.view()->topPosition();
+    QVERIFY(top > 0);
 
     // Save As: the same text, now with a file.
     shown.inputs.documentURL = QUrl::fromLocalFile(QStringLiteral("/tmp/saved.txt"));
     shown.update();
-    QCOMPARE(shown.view()->textCursor().position(), 2000);
-    QCOMPARE(shown.scrollBar()->value(), 200);
+    QCOMPARE(shown.view()->cursorPosition(), 2000);
+    QCOMPARE(shown.view()->topPosition(), top);
 
     // The file changed on disk and was read again.
-    shown.inputs.text = numberedLines(301);
+    shown.inputs.text = TextStorage(numberedLines(301));
     shown.update();
     QCOMPARE(shown.view()->text(), numberedLines(301));
-    QCOMPARE(shown.view()->textCursor().position(), 2000);
-    QCOMPARE(shown.scrollBar()->value(), 200);
+    QCOMPARE(shown.view()->cursorPosition(), 2000);
+    QCOMPARE(shown.view()->topPosition(), top);
 }
 
 void EditorViewTest::configIsAppliedOnlyWhenSomeFieldChanged_data()
@@ -303,7 +295,6 @@ void EditorViewTest::configIsAppliedOnlyWhenSomeFieldChanged()
 
     const QFont configured = resolveFont(config.fontNames, config.fontSize);
     QCOMPARE(shown.view()->font() == configured, applied);
-    QCOMPARE(shown.view()->document()->defaultFont() == configured, applied);
     QCOMPARE(shown.view()->tabStopDistance(),
              tabStopDistance(applied ? configured : stray, applied ? config.tabWidth : 4));
     QCOMPARE(shown.view()->tabInsertsSpaces(), config.tabInsertsSpaces);
@@ -319,14 +310,10 @@ void EditorViewTest::tabAtLineStartIsTabWidthSpacesWide()
     QVERIFY(shown.exposed);
     shown.inputs.config.fontNames = {QStringLiteral("DejaVu Sans")};
     shown.inputs.config.tabWidth = 4;
-    shown.inputs.text = QStringLiteral("\tx\n    x\n\t\tx\n        x");
+    shown.inputs.text = TextStorage(QStringLiteral("\tx\n    x\n\t\tx\n        x"));
     shown.update();
 
-    const auto xLeft = [&](int line, int column) {
-        QTextCursor cursor(shown.view()->document()->findBlockByNumber(line));
-        cursor.setPosition(cursor.position() + column);
-        return shown.view()->cursorRect(cursor).left();
-    };
+    const auto xLeft = [&](int line, int column) { return shown.view()->caretRect(shown.lineStart(line) + column).left(); };
     QCOMPARE(xLeft(0, 1), xLeft(1, 4));
     QCOMPARE(xLeft(2, 2), xLeft(3, 8));
     QVERIFY(xLeft(0, 1) > xLeft(0, 0));
@@ -343,7 +330,7 @@ void EditorViewTest::undoAfterShiftRightRestoresInOneStep()
 
     shown.view()->undo();
     QCOMPARE(shown.written.last(), QStringLiteral("one\r\ntwo\r\n"));
-    QVERIFY(!shown.view()->document()->isUndoAvailable());
+    QVERIFY(!shown.view()->isUndoAvailable());
 }
 
 void EditorViewTest::lineNumbersShowAndHideTheRuler()
@@ -367,7 +354,7 @@ void EditorViewTest::lineNumbersShowAndHideTheRuler()
     QCOMPARE(shown.view()->viewport()->width(), fullWidth);
 
     // Lines added while hidden: the ruler comes back wide enough for them.
-    shown.inputs.text = numberedLines(100000);
+    shown.inputs.text = TextStorage(numberedLines(100000));
     shown.update();
     shown.inputs.showLineNumbers = true;
     shown.update();
@@ -387,7 +374,7 @@ void EditorViewTest::matchesArePaintedBehindTheText_data()
                                                    << "yoy";
     QTest::newRow("no current match") << "foo FOO fOo" << "0+3,4+3,8+3" << -1 << QList<int>{0, 4, 8} << "yyy";
     QTest::newRow("match beyond a shortened text") << "foo" << "0+3,4+3" << 1 << QList<int>{0} << "y";
-    QTest::newRow("CRLF text") << "ab\r\nab\r\nab" << "0+2,4+2,8+2" << 2 << QList<int>{0, 3, 6} << "yyo";
+    QTest::newRow("CRLF text") << "ab\r\nab\r\nab" << "0+2,4+2,8+2" << 2 << QList<int>{0, 4, 8} << "yyo";
 }
 
 void EditorViewTest::matchesArePaintedBehindTheText()
@@ -417,7 +404,7 @@ void EditorViewTest::matchesArePaintedBehindTheText()
         QCOMPARE(painted[i].first, viewStarts[i]);
         QCOMPARE(painted[i].second, colours[i] == u'o' ? orange : yellow);
     }
-    QCOMPARE(shown.view()->text().size(), text.size() - text.count(QStringLiteral("\r\n")));
+    QCOMPARE(shown.view()->text(), text);
     QVERIFY(shown.written.isEmpty()); // display only
 }
 
@@ -446,7 +433,7 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
     // Lines that wrap: the view's line numbers hold only for laid-out blocks.
     ShownEditor shown(numberedLines(400).replace(u'\n', QStringLiteral(" lorem ipsum dolor sit amet").repeated(6) + u'\n'));
     QVERIFY(shown.exposed);
-    const QString &text = shown.inputs.text;
+    const QString text = shown.inputs.text.toString();
     const qsizetype first = text.indexOf(QStringLiteral("line 300 "));
     const qsizetype second = text.indexOf(QStringLiteral("line 350 "));
     shown.inputs.isSearchVisible = true;
@@ -455,11 +442,8 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
     shown.inputs.currentMatchIndex = 0;
 
     const auto matchRect = [&](qsizetype position) {
-        QTextCursor cursor(shown.view()->document());
-        cursor.setPosition(int(position));
-        const QRect start = shown.view()->cursorRect(cursor);
-        cursor.setPosition(int(position + 6));
-        return start.united(shown.view()->cursorRect(cursor));
+        const QRect start = shown.view()->caretRect(position).toAlignedRect();
+        return start.united(shown.view()->caretRect(position + 6).toAlignedRect());
     };
     const auto matchVisibleWithMargin = [&](qsizetype position) {
         const QRect rect = matchRect(position);
@@ -475,7 +459,7 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
     // Scrolled down to it: the margin is below the match.
     const QRect revealed = matchRect(first);
     QVERIFY(revealed.bottom() + MacEditorView::kRevealMargin <= shown.view()->viewport()->height() + revealed.height());
-    QCOMPARE(shown.view()->textCursor().position(), 0); // the selection stays
+    QCOMPARE(shown.view()->cursorPosition(), 0); // the selection stays
 
     // The user scrolls away; the same match is not forced back into view.
     shown.scrollBar()->setValue(0);

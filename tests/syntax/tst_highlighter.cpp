@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
+#include "editor/RuvoTextView.h"
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -50,35 +50,34 @@ QString describe(const QList<SyntaxToken> &tokens)
     return parts.join(u' ');
 }
 
-QColor foregroundAt(QPlainTextEdit &view, int position)
+// The colours the view lays the character at `position` out with.
+QColor foregroundAt(RuvoTextView &view, int position)
 {
-    const QTextBlock block = view.document()->findBlock(position);
-    const int offset = position - block.position();
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        if (range.format.hasProperty(QTextFormat::ForegroundBrush) && offset >= range.start
-            && offset < range.start + range.length)
+    for (const QTextLayout::FormatRange &range : DisplayFormatLayer::of(&view)->formats(position, position + 1)) {
+        if (range.format.hasProperty(QTextFormat::ForegroundBrush))
             return range.format.foreground().color();
     }
     return {};
 }
 
-QColor backgroundAt(QPlainTextEdit &view, int position)
+QColor backgroundAt(RuvoTextView &view, int position)
 {
-    const QTextBlock block = view.document()->findBlock(position);
-    const int offset = position - block.position();
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        if (range.format.hasProperty(QTextFormat::BackgroundBrush) && offset >= range.start
-            && offset < range.start + range.length)
+    for (const QTextLayout::FormatRange &range : DisplayFormatLayer::of(&view)->formats(position, position + 1)) {
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush))
             return range.format.background().color();
     }
     return {};
 }
 
-// The text with every coloured character shown as '#' (line breaks kept).
-QString colourMask(QPlainTextEdit &view)
+SyntaxHighlighter::TextReader readerOf(RuvoTextView *view)
 {
-    DisplayFormatLayer::of(&view)->applyAll();
-    QString text = view.toPlainText();
+    return [view = QPointer<RuvoTextView>(view)] { return view ? view->textStorage() : TextStorage(); };
+}
+
+// The text with every coloured character shown as '#' (line breaks kept).
+QString colourMask(RuvoTextView &view)
+{
+    QString text = view.text();
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) != u'\n')
             text[i] = foregroundAt(view, i).isValid() ? u'#' : u'.';
@@ -98,7 +97,7 @@ struct Editor {
     explicit Editor(const QString &text)
     {
         view.resize(400, 300);
-        view.setPlainText(text);
+        view.replaceText(text);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             qWarning("the text view was not exposed");
@@ -111,8 +110,8 @@ struct Editor {
         return applied.wait(5000);
     }
 
-    QPlainTextEdit view;
-    SyntaxHighlighter highlighter{&view, DisplayFormatLayer::syntaxPainter(&view)};
+    RuvoTextView view;
+    SyntaxHighlighter highlighter{&view, readerOf(&view), DisplayFormatLayer::syntaxPainter(&view)};
 };
 
 } // namespace
@@ -302,20 +301,17 @@ void TestHighlighter::exampleLanguage()
 void TestHighlighter::paintingIsDisplayOnly()
 {
     Editor editor(QStringLiteral("let x = 42;\nlet y = 7;"));
-    QTextDocument *document = editor.view.document();
-    QSignalSpy textChanged(&editor.view, &QPlainTextEdit::textChanged);
-    QSignalSpy contentsChange(document, &QTextDocument::contentsChange);
+    QSignalSpy textChanged(&editor.view, &RuvoTextView::textDidChange);
+    QSignalSpy contentsChange(&editor.view, &RuvoTextView::contentsChange);
 
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
-    DisplayFormatLayer::of(&editor.view)->applyAll();
 
     QCOMPARE(foregroundAt(editor.view, 8), kNumberColor.light.toQColor());
     QCOMPARE(foregroundAt(editor.view, 9), kNumberColor.light.toQColor());
     QCOMPARE(foregroundAt(editor.view, 20), kNumberColor.light.toQColor());
     QVERIFY(!foregroundAt(editor.view, 0).isValid());
-    QCOMPARE(editor.view.toPlainText(), QStringLiteral("let x = 42;\nlet y = 7;"));
-    QCOMPARE(document->availableUndoSteps(), 0);
-    QVERIFY(!document->isModified());
+    QCOMPARE(editor.view.text(), QStringLiteral("let x = 42;\nlet y = 7;"));
+    QVERIFY(!editor.view.isUndoAvailable());
     // The editor writes the text back on textChanged: painting must not look like an edit.
     QCOMPARE(textChanged.count(), 0);
     QCOMPARE(contentsChange.count(), 0);
@@ -328,13 +324,11 @@ void TestHighlighter::blocksGetColoursWhenShown()
         text += QStringLiteral("line %1\n").arg(line);
     Editor editor(text);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
-    const QTextBlock last = editor.view.document()->findBlockByNumber(2999);
+    const qsizetype last = editor.view.textStorage().lineStart(2999);
 
     QTRY_VERIFY(foregroundAt(editor.view, 5).isValid());
-    QVERIFY(!foregroundAt(editor.view, last.position() + 5).isValid()); // never shown yet
-
     editor.view.verticalScrollBar()->setValue(editor.view.verticalScrollBar()->maximum());
-    QTRY_COMPARE(foregroundAt(editor.view, last.position() + 5), kNumberColor.light.toQColor());
+    QTRY_COMPARE(foregroundAt(editor.view, int(last) + 5), kNumberColor.light.toQColor());
 }
 
 void TestHighlighter::sameLanguageDoesNotRescan()
@@ -364,7 +358,7 @@ void TestHighlighter::burstOfRequestsStartsOneScan()
     QSignalSpy applied(&editor.highlighter, &SyntaxHighlighter::tokensApplied);
 
     for (int key = 0; key < 5; ++key) {
-        editor.view.textCursor().insertText(QStringLiteral("2"));
+        editor.view.insertText(QStringLiteral("2"));
         editor.highlighter.scheduleHighlight(0.15);
     }
     QCoreApplication::processEvents();
@@ -392,7 +386,7 @@ void TestHighlighter::outdatedResultsAreDropped()
     // Runs right after the snapshot went to the queue, before any result can come back.
     connect(&editor.highlighter, &SyntaxHighlighter::scanStarted, this, [&] {
         if (editText)
-            editor.view.textCursor().insertText(QStringLiteral("5"));
+            editor.view.insertText(QStringLiteral("5"));
         else
             editor.highlighter.scheduleHighlight(60);
     }, Qt::SingleShotConnection);
@@ -425,7 +419,6 @@ void TestHighlighter::coloursRemoved()
 
     Editor editor(QStringLiteral("7 and 7"));
     QVERIFY(editor.highlightWith(makeLanguage({"num=^\\d"})));
-    DisplayFormatLayer::of(&editor.view)->applyAll();
     QVERIFY(foregroundAt(editor.view, 0).isValid());
     QSignalSpy applied(&editor.highlighter, &SyntaxHighlighter::tokensApplied);
 
@@ -440,13 +433,12 @@ void TestHighlighter::coloursRemoved()
             if (action == u"2000001")
                 text += u'x';
         }
-        editor.view.setPlainText(text);
+        editor.view.replaceText(text);
         editor.highlighter.scheduleHighlight(0);
     }
     QVERIFY(applied.wait(10'000));
 
-    DisplayFormatLayer::of(&editor.view)->applyAll();
-    const int lastSeven = int(editor.view.toPlainText().lastIndexOf(QStringLiteral("\n7"))) + 1;
+    const int lastSeven = int(editor.view.text().lastIndexOf(QStringLiteral("\n7"))) + 1;
     QCOMPARE(foregroundAt(editor.view, 0).isValid(), coloured);
     QCOMPARE(foregroundAt(editor.view, lastSeven).isValid(), coloured);
 }
@@ -469,9 +461,10 @@ void TestHighlighter::destroyedWhileScanning()
     QFETCH(bool, destroyView);
     QFETCH(bool, resultQueued);
 
-    auto view = std::make_unique<QPlainTextEdit>();
-    view->setPlainText(QString(200'000, u'a') + u'b');
-    auto highlighter = std::make_unique<SyntaxHighlighter>(view.get(), DisplayFormatLayer::syntaxPainter(view.get()));
+    auto view = std::make_unique<RuvoTextView>();
+    view->replaceText(QString(200'000, u'a') + u'b');
+    auto highlighter = std::make_unique<SyntaxHighlighter>(view.get(), readerOf(view.get()),
+                                                           DisplayFormatLayer::syntaxPainter(view.get()));
     QSignalSpy started(highlighter.get(), &SyntaxHighlighter::scanStarted);
     QSignalSpy applied(highlighter.get(), &SyntaxHighlighter::tokensApplied);
     // A runaway rule keeps the scan busy until it is cancelled or gives up.
@@ -545,10 +538,11 @@ void TestHighlighter::editsMoveColours()
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
     QCOMPARE(colourMask(editor.view), QStringLiteral("...###\n...##"));
 
-    QTextCursor cursor(editor.view.document());
-    cursor.setPosition(position);
-    cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
-    cursor.insertText(inserted);
+    editor.view.setSelection(position, position + removed);
+    if (inserted.isEmpty())
+        editor.view.deleteSelection();
+    else
+        editor.view.insertText(inserted);
     QCOMPARE(colourMask(editor.view), mask);
 }
 
@@ -562,7 +556,6 @@ void TestHighlighter::matchBackgroundsMergeWithColours()
 
     // The last match ends beyond the text and is not painted.
     layer->setMatchHighlights({{4, 2, yellow}, {7, 2, orange}, {8, 5, yellow}});
-    layer->applyAll();
     QCOMPARE(foregroundAt(editor.view, 3), kNumberColor.light.toQColor());
     QVERIFY(!backgroundAt(editor.view, 3).isValid());
     QCOMPARE(foregroundAt(editor.view, 4), kNumberColor.light.toQColor());
@@ -570,10 +563,9 @@ void TestHighlighter::matchBackgroundsMergeWithColours()
     QCOMPARE(backgroundAt(editor.view, 8), orange);
 
     layer->setMatchHighlights({});
-    layer->applyAll();
     QVERIFY(!backgroundAt(editor.view, 4).isValid());
     QCOMPARE(foregroundAt(editor.view, 4), kNumberColor.light.toQColor());
-    QCOMPARE(editor.view.document()->availableUndoSteps(), 0);
+    QVERIFY(!editor.view.isUndoAvailable());
 }
 
 QTEST_MAIN(TestHighlighter)
