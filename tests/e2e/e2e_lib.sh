@@ -3,6 +3,8 @@
 # every wait, so a broken build fails instead of hanging.
 #
 # Usage from a scenario script:  source e2e_lib.sh "$@"   (argument: ruvo's path)
+# A scenario that needs more than the usual bound of 55 s sets
+# RUVO_E2E_SECONDS first (and a ctest TIMEOUT above it).
 
 set -euo pipefail
 # xdotool decodes the text it types with the locale's multibyte rules.
@@ -26,13 +28,14 @@ if [[ -z ${RUVO_E2E_NOT_STARTED:-} ]]; then
   # same display number at the same moment) and one more try is worth it.
   not_started=$(mktemp "${TMPDIR:-/tmp}/ruvo-e2e-start.XXXXXX")
   trap 'rm -f "$not_started"' EXIT
+  bound=${RUVO_E2E_SECONDS:-55}
   for attempt in 1 2 3; do
     status=0
     # -noreset: the server would otherwise drop the keyboard map set up by
     # bind_characters as soon as its last client disconnects.
-    RUVO_E2E_NOT_STARTED=$not_started timeout -k 5 $((55 - SECONDS)) \
+    RUVO_E2E_NOT_STARTED=$not_started timeout -k 5 $((bound - SECONDS)) \
       xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$@" || status=$?
-    if [[ $status -eq 0 || ! -e $not_started ]] || ((SECONDS >= 40)); then
+    if [[ $status -eq 0 || ! -e $not_started ]] || ((SECONDS >= bound - 15)); then
       break
     fi
     echo "the X server did not start (attempt $attempt)" >&2
@@ -212,17 +215,17 @@ type_text() {
 }
 
 # A sanitizer report or a crash is a failure even when the scenario's checks passed.
-# quit_ruvo WINDOW: Quit from the keyboard; ruvo must end with status 0 and
-# without a sanitizer report, leaks included.
+# quit_ruvo WINDOW [SECONDS]: Quit from the keyboard; ruvo must end within
+# SECONDS (10) with status 0 and without a sanitizer report, leaks included.
 quit_ruvo() {
-  local status=0
+  local status=0 seconds=${2:-10}
   focus_window "$1"
   xdotool key ctrl+q
-  for _ in $(seq 100); do
+  for _ in $(seq $((seconds * 10))); do
     kill -0 "$ruvo_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$ruvo_pid" 2>/dev/null && fail "ruvo did not quit within 10 s"
+  kill -0 "$ruvo_pid" 2>/dev/null && fail "ruvo did not quit within $seconds s"
   wait "$ruvo_pid" || status=$?
   ruvo_pid=""
   ((status == 0)) || fail "ruvo ended with status $status"
