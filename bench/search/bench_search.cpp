@@ -1,9 +1,12 @@
 // Throughput of findMatches on a 20 MB document, beside a plain byte search
 // (memmem over the UTF-8 bytes) of the same text as a floor to compare with.
 // Typing recomputes the matches after every keystroke while the find bar is
-// shown, so one pass over 20 MB should stay well under a frame or two.
+// shown, so one pass over 20 MB should stay well under a frame or two; on a
+// 100 MB text storage, updateMatches after one typed character should cost a
+// small part of a frame.
 
 #include "document/SearchMatches.h"
+#include "text/TextStorage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +25,7 @@ constexpr int kRuns = 5;
 
 // Deterministic words: mostly common English, "zebra" about once per thousand
 // words, and (for the mixed text) a non-ASCII word about once per twenty.
-QString makeText(bool withNonAscii)
+QString makeText(bool withNonAscii, qsizetype targetBytes = kTargetBytes)
 {
     const QStringList common = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "with", "was",
                                 "on", "be", "at", "by", "this", "had", "not", "are", "but", "from", "or",
@@ -35,14 +38,14 @@ QString makeText(bool withNonAscii)
                                  QStringLiteral("\u6771\u4eac"), QStringLiteral("\U0001F642"),
                                  QStringLiteral("re\u0301sume\u0301")};
     QString text;
-    text.reserve(kTargetBytes + 64);
+    text.reserve(targetBytes + 64);
     quint32 state = 12345;
     const auto next = [&state] {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
     qsizetype bytes = 0;
-    for (int word = 0; bytes < kTargetBytes; ++word) {
+    for (int word = 0; bytes < targetBytes; ++word) {
         QString w;
         if (next() % 1000 == 0)
             w = QStringLiteral("zebra");
@@ -106,6 +109,36 @@ void measure(const char *label, const QString &text, const QString &search, cons
                 needle.constData(), memmemMs, megabytes / (memmemMs / 1e3), static_cast<long long>(counted));
 }
 
+// Full searches of 100 MB, flat and in the storage, then the update after
+// typing one character at the start, middle and end.
+void measureStorage()
+{
+    const QString search = QStringLiteral("ZEBRA");
+    std::printf("\n100 MB ASCII text, \"%s\"\n", qPrintable(search));
+    ruvo::TextStorage storage;
+    {
+        const QString text = makeText(false, 100 * 1000 * 1000);
+        storage = ruvo::TextStorage(text);
+        qsizetype found = 0;
+        const double flatMs = bestMs([&] { found = ruvo::findMatches(text, search).size(); });
+        std::printf("%-44s %8.1f ms %7lld matches\n", "findMatches(QString)", flatMs, static_cast<long long>(found));
+    }
+    QList<ruvo::MatchRange> matches;
+    const double storageMs = bestMs([&] { matches = ruvo::findMatches(storage, search); });
+    std::printf("%-44s %8.1f ms %7lld matches\n", "findMatches(TextStorage)", storageMs,
+                static_cast<long long>(matches.size()));
+    for (const auto &[label, position] : {std::pair{"start", qsizetype(0)}, std::pair{"middle", storage.size() / 2},
+                                          std::pair{"end", storage.size()}}) {
+        const ruvo::TextStorage after = storage.replaced(position, 0, u"z");
+        QList<ruvo::MatchRange> updated;
+        const double updateMs = bestMs([&] { updated = ruvo::updateMatches(matches, after, position, 0, 1, search); });
+        const QByteArray name = QByteArray("updateMatches, typing at the ") + label;
+        std::printf("%-44s %8.3f ms %7lld matches%s\n", name.constData(), updateMs,
+                    static_cast<long long>(updated.size()),
+                    updated == ruvo::findMatches(after, search) ? "" : " (DIFFERS FROM A FULL SEARCH)");
+    }
+}
+
 } // namespace
 
 int main()
@@ -135,5 +168,6 @@ int main()
         const QByteArray label = QByteArray::number(marks) + " marks of mixed classes";
         measure(label.constData(), run, QStringLiteral("ZEBRA"), QStringLiteral("zebra"));
     }
+    measureStorage();
     return 0;
 }

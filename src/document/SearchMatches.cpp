@@ -1,5 +1,7 @@
 #include "document/SearchMatches.h"
 
+#include "text/TextStorage.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -471,33 +473,135 @@ private:
     Units m_scratch;
 };
 
-} // namespace
+// One contiguous run of the text's units, which is all the folding reads at
+// once: the whole string, or a few chunks of the storage copied together.
+struct TextWindow {
+    const char16_t *units = nullptr;
+    qsizetype start = 0; // the text position of units[0]
+    qsizetype size = 0;
 
-QList<MatchRange> findMatches(const QString &text, const QString &search)
+    qsizetype end() const { return start + size; }
+};
+
+class StringSource {
+public:
+    explicit StringSource(const QString &text)
+        : m_window{reinterpret_cast<const char16_t *>(text.constData()), 0, text.size()}
+    {
+    }
+
+    qsizetype size() const { return m_window.size; }
+    TextWindow window(qsizetype, qsizetype) const { return m_window; }
+
+private:
+    TextWindow m_window;
+};
+
+class StorageSource {
+public:
+    explicit StorageSource(const TextStorage &text)
+        : m_text(text)
+    {
+    }
+
+    qsizetype size() const { return m_text.size(); }
+
+    // A window holding at least [from, to), cut to the text; valid until the
+    // next call.
+    TextWindow window(qsizetype from, qsizetype to)
+    {
+        from = std::max<qsizetype>(0, from);
+        to = std::min(size(), to);
+        const qsizetype first = m_text.chunkAt(from);
+        const qsizetype firstStart = m_text.chunkStart(first);
+        const QStringView firstChunk = m_text.chunk(first);
+        if (to <= firstStart + firstChunk.size())
+            return {reinterpret_cast<const char16_t *>(firstChunk.utf16()), firstStart, firstChunk.size()};
+        m_buffer.resize(size_t(to - from));
+        qsizetype filled = 0;
+        for (qsizetype index = first; filled < to - from; ++index) {
+            const QStringView chunk = m_text.chunk(index);
+            const qsizetype offset = index == first ? from - firstStart : 0;
+            const qsizetype n = std::min(chunk.size() - offset, to - from - filled);
+            std::memcpy(m_buffer.data() + filled, chunk.utf16() + offset, size_t(n) * sizeof(char16_t));
+            filled += n;
+        }
+        return {m_buffer.data(), from, to - from};
+    }
+
+private:
+    const TextStorage &m_text;
+    Units m_buffer;
+};
+
+// sequenceBoundaryFrom over a source, widening the window while the answer
+// could depend on units past its end.
+template <typename Source>
+qsizetype sequenceBoundaryIn(Source &source, qsizetype position)
 {
-    QList<MatchRange> matches;
-    if (search.isEmpty() || text.isEmpty())
-        return matches;
+    for (qsizetype span = 64;; span *= 2) {
+        const TextWindow window = source.window(position - 2, position + span);
+        const qsizetype found = window.start + sequenceBoundaryFrom(window.units, window.size, position - window.start);
+        if (found + 2 <= window.end() || window.end() == source.size())
+            return found;
+    }
+}
 
-    FoldedSlice needleForm;
-    needleForm.fold(reinterpret_cast<const char16_t *>(search.constData()), search.size(), 0, search.size());
-    const Units needle(needleForm.data(), needleForm.data() + needleForm.size());
+bool isSequenceBoundary(const TextWindow &window, qsizetype position)
+{
+    const qsizetype at = position - window.start;
+    if (position == 0 || at == window.size)
+        return true;
+    const char16_t *text = window.units;
+    if (U16_IS_TRAIL(text[at]) && U16_IS_LEAD(text[at - 1]))
+        return false;
+    UChar32 before;
+    qsizetype back = at;
+    U16_PREV(text, 0, back, before);
+    UChar32 c;
+    qsizetype next = at;
+    U16_NEXT(text, next, window.size, c);
+    return !continuesSequence(before, c);
+}
+
+// The last combining-sequence boundary at or before `position`.
+template <typename Source>
+qsizetype sequenceBoundaryBefore(Source &source, qsizetype position)
+{
+    for (qsizetype span = 64;; span *= 2) {
+        const TextWindow window = source.window(position - span, position + 2);
+        // Two units of the window before a position tell a boundary there.
+        const qsizetype lowest = window.start == 0 ? 0 : window.start + 2;
+        for (qsizetype at = position; at >= lowest; --at) {
+            if (isSequenceBoundary(window, at))
+                return at;
+        }
+    }
+}
+
+// The matches from `begin`, a sequence boundary that no match straddles,
+// appended to `matches`. After each slice `known(next)` says whether the
+// matches from `next` on are known already; the scan then stops there.
+// Returns where it stopped: `next`, or the text's end.
+template <typename Source, typename Known>
+qsizetype scanMatches(Source &source, const Units &needle, qsizetype begin, QList<MatchRange> &matches, Known known)
+{
     const auto needleLength = qsizetype(needle.size());
-
-    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype length = text.size();
+    const qsizetype length = source.size();
     qsizetype sliceUnits = std::max(kSliceUnits, 4 * needleLength);
+    const bool wholeText = begin == 0;
     FoldedSlice slice;
-    qsizetype begin = 0;
     while (begin < length) {
-        const qsizetype end = sequenceBoundaryFrom(units, length, std::min(length, begin + sliceUnits));
-        slice.fold(units, length, begin, end);
+        const qsizetype end = sequenceBoundaryIn(source, std::min(length, begin + sliceUnits));
+        // The folding peeks at the two units after the slice.
+        const TextWindow window = source.window(begin, std::min(length, end + 2));
+        slice.fold(window.units, window.size, begin - window.start, end - window.start);
         qsizetype from = 0;
         while (const std::optional<qsizetype> hit = findUnits(slice.data(), slice.size(), from, needle)) {
             const std::optional<qsizetype> start = slice.textOffsetAt(*hit);
             const std::optional<qsizetype> stop = slice.textOffsetAt(*hit + needleLength);
             if (start && stop) {
-                matches.append({*start, *stop - *start});
+                matches.append({window.start + *start, *stop - *start});
                 from = *hit + needleLength;
             } else {
                 from = *hit + 1;
@@ -508,15 +612,101 @@ QList<MatchRange> findMatches(const QString &text, const QString &search)
         // Growing a long list costs more than finding its matches: reserve
         // what the first slice suggests, with some slack, capped so that a
         // dense start cannot reserve more than the text's own size.
-        if (begin == 0)
+        if (wholeText && begin == 0)
             matches.reserve(std::min(matches.size() * length / end * 9 / 8, length / 8));
         // A match can begin in the last needleLength - 1 folded units and run
         // past the slice: the next slice starts with the sequence holding them.
         const qsizetype carry = std::max(from, slice.size() - (needleLength - 1));
-        const qsizetype next = carry < slice.size() ? slice.sequenceStartAt(carry) : end;
+        const qsizetype next = carry < slice.size() ? window.start + slice.sequenceStartAt(carry) : end;
         if (next == begin)
             sliceUnits *= 2; // a single sequence longer than the carry; take more at once
         begin = next;
+        if (known(begin))
+            return begin;
+    }
+    return length;
+}
+
+std::optional<Units> caselessNeedle(const QString &search)
+{
+    if (search.isEmpty())
+        return std::nullopt;
+    FoldedSlice form;
+    form.fold(reinterpret_cast<const char16_t *>(search.constData()), search.size(), 0, search.size());
+    return Units(form.data(), form.data() + form.size());
+}
+
+template <typename Source>
+QList<MatchRange> findAllMatches(Source &source, const QString &search)
+{
+    QList<MatchRange> matches;
+    const std::optional<Units> needle = caselessNeedle(search);
+    if (!needle || source.size() == 0)
+        return matches;
+    scanMatches(source, *needle, 0, matches, [](qsizetype) { return false; });
+    return matches;
+}
+
+} // namespace
+
+QList<MatchRange> findMatches(const QString &text, const QString &search)
+{
+    StringSource source(text);
+    return findAllMatches(source, search);
+}
+
+QList<MatchRange> findMatches(const TextStorage &text, const QString &search)
+{
+    StorageSource source(text);
+    return findAllMatches(source, search);
+}
+
+// Matches are leftmost and never overlap, so the scan carries nothing past a
+// point that no match straddles: from such a point on, the matches are those
+// of a scan started there. The old matches hold up to a point well before the
+// edit, and the shifted old ones from the first such point after it where the
+// two texts agree.
+QList<MatchRange> updateMatches(const QList<MatchRange> &before, const TextStorage &after, qsizetype position,
+                                qsizetype removed, qsizetype added, const QString &search)
+{
+    QList<MatchRange> matches;
+    const std::optional<Units> needle = caselessNeedle(search);
+    if (!needle || after.isEmpty())
+        return matches;
+    StorageSource source(after);
+    position = std::clamp<qsizetype>(position, 0, after.size());
+    const auto needleLength = qsizetype(needle->size());
+    const qsizetype shift = added - removed;
+
+    // Every unit folds to at least half a folded unit, so a hit that starts
+    // before `restart` ends before `agreed`, within text and sequences the
+    // edit left alone.
+    const qsizetype agreed = sequenceBoundaryBefore(source, std::max<qsizetype>(0, position - 2));
+    qsizetype restart = sequenceBoundaryBefore(source, std::max<qsizetype>(0, agreed - 2 * needleLength - 2));
+    const auto firstEndingAfter = std::upper_bound(before.begin(), before.end(), restart,
+        [](qsizetype at, const MatchRange &match) { return at < match.start + match.length; });
+    if (firstEndingAfter != before.end() && firstEndingAfter->start < restart)
+        restart = firstEndingAfter->start;
+    matches = before.first(firstEndingAfter - before.begin());
+
+    // Past the edit, a point no old match straddles; the old matches from there on.
+    QList<MatchRange>::const_iterator rest = before.end();
+    const auto isKnown = [&](qsizetype next) {
+        if (next < position + added + 2)
+            return false;
+        const qsizetype old = next - shift;
+        const auto from = std::lower_bound(before.begin(), before.end(), old,
+            [](const MatchRange &match, qsizetype at) { return match.start < at; });
+        if (from != before.begin() && (from - 1)->start + (from - 1)->length > old)
+            return false;
+        rest = from;
+        return true;
+    };
+    const qsizetype stopped = scanMatches(source, *needle, restart, matches, isKnown);
+    if (stopped < after.size()) {
+        matches.reserve(matches.size() + (before.end() - rest));
+        for (auto match = rest; match != before.end(); ++match)
+            matches.append({match->start + shift, match->length});
     }
     return matches;
 }

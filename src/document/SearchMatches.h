@@ -26,7 +26,13 @@ struct MatchRange {
 // Time is linear in the text: within a run of hundreds of marks, far beyond
 // any real text, marks are put in canonical order a few hundred at a time.
 QList<MatchRange> findMatches(const QString &text, const QString &search);
+// The same over the storage's chunks, without flattening the text.
 QList<MatchRange> findMatches(const TextStorage &text, const QString &search);
+
+// The matches of `search` in `after`, given `before`, those in the text that
+// the edit turned into `after` by replacing [position, position + removed)
+// with `added` units. Only the text near the edit is searched again, as far
+// as the edit can change what matches.
 QList<MatchRange> updateMatches(const QList<MatchRange> &before, const TextStorage &after, qsizetype position,
                                 qsizetype removed, qsizetype added, const QString &search);
 

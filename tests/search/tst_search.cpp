@@ -1,5 +1,7 @@
 #include "document/SearchMatches.h"
+#include "text/TextStorage.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace ruvo {
@@ -12,6 +14,7 @@ char *toString(const MatchRange &range)
 } // namespace ruvo
 
 using ruvo::MatchRange;
+using ruvo::TextStorage;
 
 namespace {
 
@@ -26,6 +29,14 @@ QList<MatchRange> repeatedMatches(qsizetype unitLength, int repeats, const QList
     return all;
 }
 
+// The storage, cut into chunks of a few sizes, gives what the flat text gives.
+void compareOverStorage(const QString &text, const QString &search, const QList<MatchRange> &expected,
+                        std::initializer_list<qsizetype> chunkSizes)
+{
+    for (const qsizetype chunkSize : chunkSizes)
+        QCOMPARE(ruvo::findMatches(TextStorage(text, chunkSize), search), expected);
+}
+
 } // namespace
 
 class TestSearch : public QObject {
@@ -36,6 +47,9 @@ private slots:
     void findMatches();
     void findMatchesInLongText_data();
     void findMatchesInLongText();
+    void updateMatches_data();
+    void updateMatches();
+    void updateMatchesAfterRandomEdits();
     void stepping_data();
     void stepping();
 };
@@ -126,6 +140,7 @@ void TestSearch::findMatches()
     QFETCH(QString, search);
     QFETCH(QList<MatchRange>, expected);
     QCOMPARE(ruvo::findMatches(text, search), expected);
+    compareOverStorage(text, search, expected, {5, 1000, TextStorage::defaultChunkSize});
 }
 
 // Large texts are searched in slices; these rows put matches and long
@@ -170,6 +185,108 @@ void TestSearch::findMatchesInLongText()
     QFETCH(QString, search);
     QFETCH(QList<MatchRange>, expected);
     QCOMPARE(ruvo::findMatches(text, search), expected);
+    compareOverStorage(text, search, expected, {1000});
+}
+
+void TestSearch::updateMatches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("removed");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("search");
+
+    // Past a few slices, so the search stops well before the text's end.
+    const QString filler = QStringLiteral("lorem ipsum aa ss e\u0301 ").repeated(3000);
+    const qsizetype middle = filler.size() / 2;
+    // One more "a" moves every later match of a chain by one.
+    QTest::newRow("aa chain grows") << filler + QString(9, u'a') + filler << filler.size() + 4 << qsizetype(0)
+                                    << QStringLiteral("a") << QStringLiteral("aa");
+    // A chain longer than a slice changes the parity of every later match.
+    QTest::newRow("aa chain across slices") << QString(50000, u'a') << qsizetype(100) << qsizetype(1) << QString()
+                                            << QStringLiteral("aa");
+    // The new match starts three units before the edit.
+    QTest::newRow("match appears before the edit")
+        << filler + QStringLiteral("a\ne\u0301x") + filler << filler.size() + 3 << qsizetype(1) << QString()
+        << QStringLiteral("A\nE");
+    QTest::newRow("aa chain shrinks") << filler + QString(9, u'a') + filler << filler.size() << qsizetype(1) << QString()
+                                      << QStringLiteral("aa");
+    // A mark typed after a letter takes the letter into its sequence.
+    QTest::newRow("mark joins the letter before") << filler << middle + 4 << qsizetype(0)
+                                                 << QStringLiteral("\u0301") << QStringLiteral("E");
+    QTest::newRow("mark removed frees the letter") << filler << qsizetype(19) << qsizetype(1) << QString()
+                                                  << QStringLiteral("e");
+    // A mark after a line break belongs to the break's sequence.
+    QTest::newRow("mark after a line break") << QStringLiteral("ab\ncd").repeated(9000) << qsizetype(36003)
+                                             << qsizetype(0) << QStringLiteral("\u0301") << QStringLiteral("b\n");
+    QTest::newRow("ss typed next to ss") << filler << qsizetype(15) << qsizetype(0) << QStringLiteral("s")
+                                         << QStringLiteral("\u00df");
+    // Removing the text between "\r" and "\n" makes one break of two.
+    QTest::newRow("CRLF joined") << QStringLiteral("x\ry\n").repeated(12000) << qsizetype(40002) << qsizetype(1)
+                                 << QString() << QStringLiteral("\r\n");
+    QTest::newRow("edit at the start") << filler << qsizetype(0) << qsizetype(3) << QStringLiteral("SS")
+                                       << QStringLiteral("ss");
+    QTest::newRow("edit at the end") << filler << filler.size() << qsizetype(0) << QStringLiteral(" aa")
+                                     << QStringLiteral("aa");
+    QTest::newRow("edit inside a match") << filler << qsizetype(13) << qsizetype(1) << QStringLiteral("b")
+                                         << QStringLiteral("aa");
+    QTest::newRow("text emptied") << filler << qsizetype(0) << filler.size() << QString() << QStringLiteral("aa");
+    QTest::newRow("empty text filled") << QString() << qsizetype(0) << qsizetype(0) << filler
+                                       << QStringLiteral("aa");
+    QTest::newRow("search longer than a slice") << QString(60000, u'a') << qsizetype(30000) << qsizetype(1)
+                                                << QString() << QString(20000, u'A');
+}
+
+void TestSearch::updateMatches()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, removed);
+    QFETCH(QString, added);
+    QFETCH(QString, search);
+    const TextStorage before(text, 1000);
+    const TextStorage after = before.replaced(position, removed, added);
+    const QList<MatchRange> updated = ruvo::updateMatches(ruvo::findMatches(before, search), after, position,
+                                                          removed, added.size(), search);
+    QCOMPARE(updated, ruvo::findMatches(text.replace(position, removed, added), search));
+}
+
+// Matches kept up to date over many edits agree with a fresh search each
+// time: chains of "aa", ß against ss, é against e + U+0301, "\r\n" pairs.
+void TestSearch::updateMatchesAfterRandomEdits()
+{
+    const QStringList pieces = {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("\u00df"),
+                                QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("\u00e9"),
+                                QStringLiteral("e"), QStringLiteral("\u0301"), QStringLiteral("\r\n"),
+                                QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral(" ")};
+    const QStringList searches = {QStringLiteral("aa"), QStringLiteral("SS"), QStringLiteral("\u00df"),
+                                  QStringLiteral("\u00e9"), QStringLiteral("e"), QStringLiteral("\r\n"),
+                                  QStringLiteral("a\ne"), QStringLiteral("E\u0301S"), QStringLiteral("\u0301"),
+                                  QStringLiteral("a\u00dfa")};
+    QRandomGenerator random(7081);
+    const auto randomText = [&](int count) {
+        QString text;
+        for (int n = 0; n < count; ++n)
+            text += pieces[random.bounded(int(pieces.size()))];
+        return text;
+    };
+    for (int round = 0; round < 20; ++round) {
+        const QString search = searches[round % searches.size()];
+        // Long enough for several slices: the text is a random stretch repeated.
+        QString model = randomText(60).repeated(500);
+        TextStorage storage(model, 3 + random.bounded(300));
+        QList<MatchRange> matches = ruvo::findMatches(storage, search);
+        QCOMPARE(matches, ruvo::findMatches(model, search));
+        for (int step = 0; step < 20; ++step) {
+            const qsizetype position = random.bounded(model.size() + 1);
+            const qsizetype removed = random.bounded(qMin<qsizetype>(model.size() - position, 6) + 1);
+            const QString added = randomText(random.bounded(4));
+            storage = storage.replaced(position, removed, added);
+            model.replace(position, removed, added);
+            matches = ruvo::updateMatches(matches, storage, position, removed, added.size(), search);
+            QCOMPARE(matches, ruvo::findMatches(model, search));
+        }
+    }
 }
 
 void TestSearch::stepping_data()
