@@ -101,8 +101,6 @@ private:
     std::u16string m_second;
 };
 
-namespace {
-
 // What the search needs to know of one code point.
 struct Character {
     const char16_t *form = nullptr; // caseless form
@@ -179,6 +177,8 @@ private:
     std::array<std::unique_ptr<Block>, kBlockCount> m_owned;
     std::mutex m_building;
 };
+
+namespace {
 
 // Conjoining jamo make one syllable, as the precomposed syllable they are
 // equivalent to is one character, so a search splits neither form.
@@ -321,6 +321,7 @@ void FoldedSlice::fold(const char16_t *text, qsizetype length, qsizetype begin, 
     // Room for one unit per text unit; longer forms make more as they come.
     if (qsizetype(m_units.size()) < end - begin)
         m_units.resize(size_t(end - begin));
+    CharacterTable &table = CharacterTable::instance();
     qsizetype written = 0;
     qsizetype i = begin;
     while (i < end) {
@@ -329,11 +330,11 @@ void FoldedSlice::fold(const char16_t *text, qsizetype length, qsizetype begin, 
         written += ascii;
         if (i == end)
             break;
-        const qsizetype simple = foldSimpleRun(text, length, i, m_units.data() + written);
+        const qsizetype simple = foldSimpleRun(table, text, length, i, m_units.data() + written);
         i += simple;
         written += simple;
         if (simple == 0)
-            foldSequence(text, length, i, written);
+            foldSequence(table, text, length, i, written);
     }
     m_size = written;
 }
@@ -376,9 +377,9 @@ void FoldedSlice::reserve(qsizetype written, qsizetype extra, qsizetype remainin
         m_units.resize(std::max(needed, m_units.size() * 2));
 }
 
-qsizetype FoldedSlice::foldSimpleRun(const char16_t *text, qsizetype length, qsizetype i, char16_t *out) const
+qsizetype FoldedSlice::foldSimpleRun(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype i,
+                                     char16_t *out) const
 {
-    CharacterTable &table = CharacterTable::instance();
     qsizetype n = 0;
     const Character *character = nullptr; // looked up as the previous one's follower
     for (; i + n < m_end; ++n) {
@@ -405,9 +406,9 @@ qsizetype FoldedSlice::foldSimpleRun(const char16_t *text, qsizetype length, qsi
     return n;
 }
 
-void FoldedSlice::foldSequence(const char16_t *text, qsizetype length, qsizetype &i, qsizetype &written)
+void FoldedSlice::foldSequence(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype &i,
+                               qsizetype &written)
 {
-    CharacterTable &table = CharacterTable::instance();
     UChar32 c;
     qsizetype after = i;
     U16_NEXT(text, after, length, c);

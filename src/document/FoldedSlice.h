@@ -23,6 +23,7 @@ std::optional<qsizetype> findUnits(const char16_t *haystack, qsizetype length, q
                                    const FoldedUnits &needle);
 
 class CaselessFolder;
+class CharacterTable;
 
 // A slice of the text in caseless form, with the way back from each folded
 // position to the text. Slices begin and end on sequence boundaries.
@@ -62,11 +63,12 @@ private:
     // Folds the run of non-ASCII BMP characters from `i` on that are each a
     // sequence of their own folding to one unit, as most characters are;
     // returns how many there were.
-    qsizetype foldSimpleRun(const char16_t *text, qsizetype length, qsizetype i, char16_t *out) const;
+    qsizetype foldSimpleRun(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype i,
+                            char16_t *out) const;
 
     // Folds the whole combining sequence starting at `i` (or, when `i` holds
     // a mark, at the ASCII letter before it) and records it as a piece.
-    void foldSequence(const char16_t *text, qsizetype length, qsizetype &i, qsizetype &written);
+    void foldSequence(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype &i, qsizetype &written);
 
     qsizetype m_begin = 0;
     qsizetype m_end = 0;
