@@ -377,8 +377,8 @@ void FoldedSlice::reserve(qsizetype written, qsizetype extra, qsizetype remainin
         m_units.resize(std::max(needed, m_units.size() * 2));
 }
 
-qsizetype FoldedSlice::foldSimpleRun(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype i,
-                                     char16_t *out) const
+inline qsizetype FoldedSlice::foldSimpleRun(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype i,
+                                            char16_t *out) const
 {
     qsizetype n = 0;
     const Character *character = nullptr; // looked up as the previous one's follower
@@ -406,8 +406,8 @@ qsizetype FoldedSlice::foldSimpleRun(CharacterTable &table, const char16_t *text
     return n;
 }
 
-void FoldedSlice::foldSequence(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype &i,
-                               qsizetype &written)
+inline void FoldedSlice::foldSequence(CharacterTable &table, const char16_t *text, qsizetype length, qsizetype &i,
+                                      qsizetype &written)
 {
     UChar32 c;
     qsizetype after = i;
