@@ -16,6 +16,13 @@ namespace ruvo {
 
 namespace {
 
+// A match as followEdit moves it, with its place in the list.
+struct BackgroundRange {
+    qsizetype start;
+    qsizetype end;
+    qsizetype index;
+};
+
 // Moves ascending, non-overlapping ranges with an edit that replaced
 // `removed` units at `position` by `added` units. Text typed inside a range
 // extends it; text typed at either edge stays outside; a range whose text was
@@ -103,29 +110,16 @@ void DisplayFormatLayer::setSyntaxTokens(const QList<SyntaxToken> &tokens, qsize
     invalidate();
 }
 
-void DisplayFormatLayer::setMatchHighlights(const QList<MatchHighlight> &matches)
+void DisplayFormatLayer::setMatches(const QList<MatchRange> &matches, qsizetype current, const MatchColors &colors)
 {
-    if (matches == m_matches)
+    // The same list (shared, or equal) with the same look: nothing to lay out again.
+    if (matches == m_matches && current == m_currentMatch && colors == m_matchColors
+        && m_matchesTextSize == textSize())
         return;
     m_matches = matches;
-    m_backgrounds.clear();
-    const qsizetype textLength = textSize();
-    m_backgrounds.reserve(size_t(matches.size()));
-    for (const MatchHighlight &match : matches) {
-        const qsizetype end = match.start + match.length;
-        if (match.start < 0 || match.length <= 0 || end > textLength)
-            continue;
-        m_backgrounds.push_back({match.start, end, match.color, match.textColor});
-    }
-    std::stable_sort(m_backgrounds.begin(), m_backgrounds.end(),
-                     [](const BackgroundRange &a, const BackgroundRange &b) { return a.start < b.start; });
-    // Matches never overlap; drop any that would, so the lookups stay sound.
-    m_backgrounds.erase(std::unique(m_backgrounds.begin(), m_backgrounds.end(),
-                                    [](const BackgroundRange &kept, const BackgroundRange &next) {
-                                        return next.start < kept.end;
-                                    }),
-                        m_backgrounds.end());
-    m_backgroundsTextSize = textLength;
+    m_currentMatch = current;
+    m_matchColors = colors;
+    m_matchesTextSize = textSize();
     invalidate();
 }
 
@@ -151,10 +145,24 @@ void DisplayFormatLayer::onContentsChange(qsizetype position, qsizetype removed,
         followEdit(m_foregrounds, position, removed, added);
         m_foregroundsTextSize = newSize;
     }
-    if (m_backgroundsTextSize == oldSize) {
-        followEdit(m_backgrounds, position, removed, added);
-        m_backgroundsTextSize = newSize;
-        m_matches.clear(); // no longer what the list says
+    if (m_matchesTextSize == oldSize && !m_matches.isEmpty()) {
+        // Moved as ranges with ends; the current match keeps its place in the list.
+        std::vector<BackgroundRange> ranges;
+        ranges.reserve(size_t(m_matches.size()));
+        for (qsizetype i = 0; i < m_matches.size(); ++i)
+            ranges.push_back({m_matches[i].start, m_matches[i].start + m_matches[i].length, i});
+        followEdit(ranges, position, removed, added);
+        QList<MatchRange> moved;
+        moved.reserve(qsizetype(ranges.size()));
+        qsizetype current = -1;
+        for (const BackgroundRange &range : ranges) {
+            if (range.index == m_currentMatch)
+                current = moved.size();
+            moved.append({range.start, range.end - range.start});
+        }
+        m_matches = moved;
+        m_currentMatch = current;
+        m_matchesTextSize = newSize;
     }
 }
 
@@ -194,13 +202,18 @@ QList<QTextLayout::FormatRange> DisplayFormatLayer::formats(qsizetype start, qsi
         add(it->start, it->end, format);
     }
     // A foreground and a background over the same text merge into one look.
-    const auto [firstBackground, endBackground] = rangesMeeting(m_backgrounds, start, end);
-    for (auto it = firstBackground; it != endBackground; ++it) {
+    const qsizetype textLength = textSize();
+    auto match = std::partition_point(m_matches.cbegin(), m_matches.cend(),
+                                      [start](const MatchRange &m) { return m.start + m.length <= start; });
+    for (; match != m_matches.cend() && match->start < end; ++match) {
+        if (match->start < 0 || match->length <= 0 || match->start + match->length > textLength)
+            continue;
         QTextCharFormat format;
-        format.setBackground(it->color);
-        if (it->textColor.isValid())
-            format.setForeground(it->textColor);
-        add(it->start, it->end, format);
+        const bool isCurrent = match - m_matches.cbegin() == m_currentMatch;
+        format.setBackground(isCurrent ? m_matchColors.current : m_matchColors.other);
+        if (m_matchColors.text.isValid())
+            format.setForeground(m_matchColors.text);
+        add(match->start, match->start + match->length, format);
     }
     return formats;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/SearchMatches.h"
 #include "syntax/SyntaxColor.h"
 #include "syntax/SyntaxHighlighter.h"
 #include "syntax/SyntaxToken.h"
@@ -16,15 +17,14 @@ namespace ruvo {
 
 class RuvoTextView;
 
-// One search match to paint behind the text, in UTF-16 units.
-struct MatchHighlight {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    QColor color;
-    // The text drawn on the match, over its syntax colour; invalid keeps that.
-    QColor textColor;
+// How search matches are painted: the current one, every other one, and the
+// text on either.
+struct MatchColors {
+    QColor current;
+    QColor other;
+    QColor text; // invalid keeps the syntax colour
 
-    friend bool operator==(const MatchHighlight &, const MatchHighlight &) = default;
+    friend bool operator==(const MatchColors &, const MatchColors &) = default;
 };
 
 // The display-only colours of one text view: syntax foregrounds (light/dark
@@ -47,8 +47,11 @@ public:
     // Replaces the syntax colours. textLength is the length of the text the
     // tokens were found in; a token that ends beyond it is not painted.
     void setSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength);
-    // Replaces the match backgrounds; a range beyond the text's end is not painted.
-    void setMatchHighlights(const QList<MatchHighlight> &matches);
+    // Replaces the match backgrounds: ascending, non-overlapping ranges, as
+    // the find bar finds them, and the index of the current one (-1: none).
+    // The list is kept as it is, so a new list of many matches costs nothing
+    // until lines are laid out; a range beyond the text's end is not painted.
+    void setMatches(const QList<MatchRange> &matches, qsizetype current, const MatchColors &colors);
 
     // True while dark colours are shown: the view's window colour is dark.
     bool usesDarkColors() const { return m_dark; }
@@ -65,12 +68,6 @@ private:
         qsizetype end;
         int color; // index into m_syntaxColors
     };
-    struct BackgroundRange {
-        qsizetype start;
-        qsizetype end;
-        QColor color;
-        QColor textColor;
-    };
 
     qsizetype textSize() const;
     void onContentsChange(qsizetype position, qsizetype removed, qsizetype added);
@@ -81,9 +78,10 @@ private:
     std::vector<ForegroundRange> m_foregrounds; // ascending, non-overlapping
     std::vector<SyntaxColor> m_syntaxColors;
     qsizetype m_foregroundsTextSize = -1; // the text size they belong to
-    std::vector<BackgroundRange> m_backgrounds; // ascending
-    qsizetype m_backgroundsTextSize = -1;
-    QList<MatchHighlight> m_matches; // as last set, so an equal list costs nothing
+    QList<MatchRange> m_matches; // ascending
+    qsizetype m_currentMatch = -1;
+    MatchColors m_matchColors;
+    qsizetype m_matchesTextSize = -1;
     bool m_dark = false;
 };
 

@@ -161,17 +161,8 @@ QColor MacEditorView::matchTextColor(const QPalette &)
 void MacEditorView::paintMatches()
 {
     const Inputs &inputs = m_coordinator.parent;
-    const QColor current = currentMatchColor(palette());
-    const QColor other = otherMatchColor(palette());
-    const QColor text = matchTextColor(palette());
-    QList<MatchHighlight> highlights;
-    highlights.reserve(inputs.matches.size());
-    for (qsizetype i = 0; i < inputs.matches.size(); ++i) {
-        const MatchRange &match = inputs.matches[i];
-        const bool isCurrent = inputs.currentMatchIndex && *inputs.currentMatchIndex == i;
-        highlights.append({match.start, match.length, isCurrent ? current : other, text});
-    }
-    DisplayFormatLayer::of(textView())->setMatchHighlights(highlights);
+    const MatchColors colors{currentMatchColor(palette()), otherMatchColor(palette()), matchTextColor(palette())};
+    DisplayFormatLayer::of(textView())->setMatches(inputs.matches, inputs.currentMatchIndex.value_or(-1), colors);
 }
 
 void MacEditorView::revealCurrentMatch()

@@ -555,14 +555,14 @@ void TestHighlighter::matchBackgroundsMergeWithColours()
     const QColor orange(255, 149, 0);
 
     // The last match ends beyond the text and is not painted.
-    layer->setMatchHighlights({{4, 2, yellow}, {7, 2, orange}, {8, 5, yellow}});
+    layer->setMatches({{4, 2}, {7, 2}, {8, 5}}, 1, {orange, yellow, {}});
     QCOMPARE(foregroundAt(editor.view, 3), kNumberColor.light.toQColor());
     QVERIFY(!backgroundAt(editor.view, 3).isValid());
     QCOMPARE(foregroundAt(editor.view, 4), kNumberColor.light.toQColor());
     QCOMPARE(backgroundAt(editor.view, 4), yellow);
     QCOMPARE(backgroundAt(editor.view, 8), orange);
 
-    layer->setMatchHighlights({});
+    layer->setMatches({}, -1, {orange, yellow, {}});
     QVERIFY(!backgroundAt(editor.view, 4).isValid());
     QCOMPARE(foregroundAt(editor.view, 4), kNumberColor.light.toQColor());
     QVERIFY(!editor.view.isUndoAvailable());
