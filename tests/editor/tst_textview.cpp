@@ -5,7 +5,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -105,6 +108,8 @@ private slots:
     void typingIsOneUndoStepUntilTheCaretMoves();
     void inputMethodComposes();
     void screenReadersReadTheText();
+    void droppedTextIsInsertedWhereItFalls();
+    void contextMenuOffersTheEditCommands();
 
     void rulerLabelSize_data();
     void rulerLabelSize();
@@ -596,6 +601,61 @@ void TestTextView::screenReadersReadTheText()
     QVERIFY(accessible->editableTextInterface());
     accessible->editableTextInterface()->insertText(0, QStringLiteral(">"));
     QCOMPARE(view->text(), QStringLiteral(">first line\r\nsecond"));
+}
+
+void TestTextView::droppedTextIsInsertedWhereItFalls()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("one\r\ntwo"));
+    QMimeData data;
+    data.setText(QStringLiteral("A\nB "));
+    // Just before "two": the middle of its first character's left half.
+    const QRectF caret = view->caretRect(5);
+    const QPointF at(caret.left() + 1, caret.center().y());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    // Its line break is written as the file's, and the drop is selected.
+    QCOMPARE(view->text(), QStringLiteral("one\r\nA\r\nB two"));
+    QCOMPARE(selectedText(view), QStringLiteral("A\r\nB "));
+    view->undo();
+    QCOMPARE(view->text(), QStringLiteral("one\r\ntwo"));
+
+    view->setReadOnly(true);
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void TestTextView::contextMenuOffersTheEditCommands()
+{
+    ShownEditor editor;
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->replaceText(QStringLiteral("some text"));
+    view->setSelection(0, 4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu *menu = view->findChild<QMenu *>();
+    QVERIFY(menu);
+    QStringList enabled;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled())
+            enabled << action->text().remove(u'&');
+    }
+    QCOMPARE(enabled, (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    const QList<QAction *> actions = menu->actions();
+    const auto cut = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == "Cu&t"; });
+    (*cut)->trigger();
+    QCOMPARE(view->text(), QStringLiteral(" text"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("some"));
+    menu->close();
 }
 
 void TestTextView::rulerLabelSize_data()
