@@ -10,6 +10,21 @@
 
 namespace ruvo {
 
+namespace {
+
+// A large text is first scanned this far, to the end of a line, so that the
+// first screen has its colours long before the whole text is scanned.
+constexpr qsizetype kFirstScreenUnits = 32 * 1024;
+
+qsizetype firstScreenEnd(const TextStorage &text)
+{
+    if (text.size() <= 2 * kFirstScreenUnits)
+        return 0;
+    return std::min(text.lineEnd(text.lineAt(kFirstScreenUnits)), 2 * kFirstScreenUnits);
+}
+
+} // namespace
+
 SyntaxHighlighter::SyntaxHighlighter(QObject *textView, TextReader read, TokenPainter paint, QObject *parent)
     : QObject(parent), m_textView(textView), m_read(std::move(read)), m_paint(std::move(paint))
 {
@@ -48,6 +63,8 @@ void SyntaxHighlighter::scheduleHighlight(double delaySeconds)
     if (m_running)
         m_running->cancel();
     m_pendingGeneration = ++m_generation;
+    // Not while typing: the colours already shown move with the edits.
+    m_firstScreenFirst = delaySeconds <= 0;
     m_pending.start(std::max(0, int(std::lround(delaySeconds * 1000))));
 }
 
@@ -71,7 +88,21 @@ void SyntaxHighlighter::startScan(qint64 generation)
     QThreadPool *queue = highlightQueue();
     // The job owns its copies: the snapshot stays valid for ICU whatever the
     // view does meanwhile, and the language stays alive if the store reloads.
-    queue->start([queue, language = m_language, snapshot, cancellation, self = QPointer<SyntaxHighlighter>(this), generation] {
+    const qsizetype firstScreen = m_firstScreenFirst ? firstScreenEnd(snapshot) : 0;
+    queue->start([queue, language = m_language, snapshot, cancellation, self = QPointer<SyntaxHighlighter>(this),
+                  generation, firstScreen] {
+        if (firstScreen > 0) {
+            QList<SyntaxToken> first = tokenize(snapshot.mid(0, firstScreen), *language, *cancellation);
+            if (cancellation->isCancelled())
+                return;
+            QMetaObject::invokeMethod(
+                queue,
+                [self, generation, snapshot, first = std::move(first)] {
+                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot)
+                        self->applyTokens(first, snapshot.size());
+                },
+                Qt::QueuedConnection);
+        }
         QList<SyntaxToken> tokens = tokenize(snapshot.toString(), *language, *cancellation);
         if (cancellation->isCancelled())
             return; // superseded: the delivery would drop it anyway

@@ -66,6 +66,7 @@ private:
     std::shared_ptr<ScanCancellation> m_running;
     QTimer m_pending; // the request not yet started; stopping it cancels it
     qint64 m_pendingGeneration = 0;
+    bool m_firstScreenFirst = false; // the pending scan colours the text's start first
 };
 
 } // namespace ruvo

@@ -143,6 +143,7 @@ private slots:
     void destroyedWhileScanning_data();
     void destroyedWhileScanning();
     void paletteSwitchRecolours();
+    void largeTextColoursItsStartFirst();
     void editsMoveColours_data();
     void editsMoveColours();
     void matchBackgroundsMergeWithColours();
@@ -507,6 +508,30 @@ void TestHighlighter::paletteSwitchRecolours()
     QTRY_VERIFY(!layer->usesDarkColors());
     QTRY_COMPARE(foregroundAt(editor.view, 4), kNumberColor.light.toQColor());
     QCOMPARE(started.count(), 0);
+}
+
+void TestHighlighter::largeTextColoursItsStartFirst()
+{
+    RuvoTextView view;
+    view.replaceText(QStringLiteral("word 12\n").repeated(40'000)); // 320,000 units
+    QList<qsizetype> paintedEnds; // the end of the last token of each painting
+    SyntaxHighlighter highlighter(&view, readerOf(&view), [&](const QList<SyntaxToken> &tokens, qsizetype) {
+        paintedEnds.append(tokens.isEmpty() ? 0 : tokens.last().end());
+    });
+    QSignalSpy applied(&highlighter, &SyntaxHighlighter::tokensApplied);
+    highlighter.setLanguage(makeLanguage({"num=\\d+"}));
+    QVERIFY(applied.wait(10'000));
+    QCOMPARE(paintedEnds.size(), 2);
+    QVERIFY(paintedEnds[0] > 0 && paintedEnds[0] <= 64 * 1024);
+    QCOMPARE(paintedEnds[1], 320'000 - 1);
+
+    // Typing rescans the whole text at once: its colours are already shown.
+    paintedEnds.clear();
+    view.setCursorPosition(0);
+    view.insertText(QStringLiteral("1"));
+    highlighter.scheduleHighlight(0.01);
+    QVERIFY(applied.wait(10'000));
+    QCOMPARE(paintedEnds.size(), 1);
 }
 
 void TestHighlighter::editsMoveColours_data()
