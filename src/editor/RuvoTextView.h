@@ -174,6 +174,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Room between the viewport's edges and the text.
+    static constexpr qreal kTextInset = 8;
+
     enum class Unit { Character, Word };
     using LineEditMaker = std::function<std::optional<LineEdit>(QStringView text, TextRange selection)>;
 

@@ -1,0 +1,382 @@
+// Keys, input methods, the mouse, drag and drop and the context menu.
+#include "editor/RuvoTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace ruvo {
+
+namespace {
+
+struct Movement {
+    QKeySequence::StandardKey key;
+    QTextCursor::MoveOperation operation;
+    QTextCursor::MoveMode mode;
+};
+
+constexpr Movement kMovements[] = {
+    {QKeySequence::MoveToNextChar, QTextCursor::Right, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToPreviousChar, QTextCursor::Left, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToNextWord, QTextCursor::WordRight, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToPreviousWord, QTextCursor::WordLeft, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToNextLine, QTextCursor::Down, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToPreviousLine, QTextCursor::Up, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToStartOfLine, QTextCursor::StartOfLine, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToEndOfLine, QTextCursor::EndOfLine, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToStartOfBlock, QTextCursor::StartOfBlock, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToEndOfBlock, QTextCursor::EndOfBlock, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToStartOfDocument, QTextCursor::Start, QTextCursor::MoveAnchor},
+    {QKeySequence::MoveToEndOfDocument, QTextCursor::End, QTextCursor::MoveAnchor},
+    {QKeySequence::SelectNextChar, QTextCursor::Right, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectPreviousChar, QTextCursor::Left, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectNextWord, QTextCursor::WordRight, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectPreviousWord, QTextCursor::WordLeft, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectNextLine, QTextCursor::Down, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectPreviousLine, QTextCursor::Up, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectStartOfBlock, QTextCursor::StartOfBlock, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectEndOfBlock, QTextCursor::EndOfBlock, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectStartOfDocument, QTextCursor::Start, QTextCursor::KeepAnchor},
+    {QKeySequence::SelectEndOfDocument, QTextCursor::End, QTextCursor::KeepAnchor},
+};
+
+} // namespace
+
+// --- keys and input methods ------------------------------------------------------
+
+bool RuvoTextView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Editing keys belong to the text, not to a menu shortcut.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool editing = key == QKeySequence::Copy || key == QKeySequence::Paste || key == QKeySequence::Cut
+                             || key == QKeySequence::Undo || key == QKeySequence::Redo
+                             || key == QKeySequence::SelectAll || key == QKeySequence::Delete
+                             || key == QKeySequence::DeleteStartOfWord || key == QKeySequence::DeleteEndOfWord
+                             || std::any_of(std::begin(kMovements), std::end(kMovements),
+                                            [key](const Movement &movement) { return key->matches(movement.key); });
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint()
+                            && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        if (editing || typing) {
+            event->accept();
+            return true;
+        }
+    }
+    // Tab is text here, not a move to the next widget.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !m_readOnly) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void RuvoTextView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    for (const Movement &movement : kMovements) {
+        if (event->matches(movement.key)) {
+            moveCursor(movement.operation, movement.mode);
+            return;
+        }
+    }
+    if (event == QKeySequence::MoveToNextPage || event == QKeySequence::MoveToPreviousPage
+        || event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage) {
+        const bool down = event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage;
+        const bool keep = event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
+        const int rows = std::max(1, int(viewport()->height() / QFontMetricsF(font()).lineSpacing()) - 1);
+        const qsizetype target = verticalMove(m_selection.position, down ? rows : -rows);
+        scrollRows(down ? rows : -rows);
+        moveTo(target, keep, true);
+        return;
+    }
+    if (event == QKeySequence::Copy)
+        return copy();
+    if (event == QKeySequence::SelectAll)
+        return selectAll();
+    if (m_readOnly) {
+        event->ignore();
+        return;
+    }
+    if (event == QKeySequence::Undo)
+        return undo();
+    if (event == QKeySequence::Redo)
+        return redo();
+    if (event == QKeySequence::Cut)
+        return cut();
+    if (event == QKeySequence::Paste)
+        return paste();
+    if (event == QKeySequence::Delete)
+        return deleteForward(Unit::Character);
+    if (event == QKeySequence::DeleteEndOfWord)
+        return deleteForward(Unit::Word);
+    if (event == QKeySequence::DeleteStartOfWord)
+        return deleteBackward(Unit::Word);
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return deleteBackward(Unit::Character);
+    // Shift-Return too: a line separator inside a line would reach the file
+    // as U+2028 rather than as the line break the user sees.
+    if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator))
+        return insertNewline();
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        return insertTab();
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return insertText(text);
+    event->ignore();
+}
+
+void RuvoTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_readOnly) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        qsizetype start = m_selection.start();
+        qsizetype end = m_selection.end();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            start = std::clamp<qsizetype>(m_selection.position + event->replacementStart(), 0, m_text.size());
+            end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
+        }
+        m_selection = {start, end};
+        insertText(event->commitString());
+    }
+    QList<QTextLayout::FormatRange> formats;
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type != QInputMethodEvent::TextFormat)
+            continue;
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+        if (format.isValid())
+            formats.append({attribute.start, attribute.length, format});
+    }
+    m_preedit = event->preeditString();
+    m_layouts.setPreedit(m_selection.position, m_preedit, formats);
+    viewport()->update();
+    emit viewUpdated();
+    event->accept();
+}
+
+QVariant RuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const qsizetype position = m_selection.position;
+    const qsizetype line = m_text.lineAt(position);
+    // The surrounding text is the caret's line, or a stretch of a long one.
+    constexpr qsizetype kSurrounding = 1000;
+    const qsizetype from = std::max(m_text.lineStart(line), position - kSurrounding);
+    const qsizetype to = std::min(m_text.lineEnd(line), position + kSurrounding);
+    switch (query) {
+    case Qt::ImEnabled: return !m_readOnly;
+    case Qt::ImCursorRectangle: return QRectF(cursorRect().translated(viewport()->pos()));
+    case Qt::ImAnchorRectangle: return QRectF(cursorRect().translated(viewport()->pos()));
+    case Qt::ImFont: return font();
+    case Qt::ImCursorPosition: return int(position - from);
+    case Qt::ImAnchorPosition: return int(std::clamp(m_selection.anchor, from, to) - from);
+    case Qt::ImSurroundingText: return m_text.mid(from, to - from);
+    case Qt::ImCurrentSelection: return m_text.mid(m_selection.start(), std::min<qsizetype>(m_selection.end() - m_selection.start(), kSurrounding));
+    case Qt::ImAbsolutePosition: return QVariant::fromValue(qlonglong(position));
+    case Qt::ImTextBeforeCursor: return m_text.mid(from, position - from);
+    case Qt::ImTextAfterCursor: return m_text.mid(position, to - position);
+    case Qt::ImHints: return int(Qt::ImhMultiLine);
+    case Qt::ImReadOnly: return m_readOnly;
+    default: return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// --- mouse, drag and drop, context menu ---------------------------------------
+
+void RuvoTextView::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF point = event->position();
+    const qsizetype position = positionAt(point);
+    if (event->button() == Qt::MiddleButton) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!m_readOnly && clipboard->supportsSelection()) {
+            setCursorPosition(position);
+            insertText(clipboard->text(QClipboard::Selection));
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!shift && !m_selection.isEmpty() && position > m_selection.start() && position < m_selection.end()) {
+        m_dragStart = event->position().toPoint(); // a drag of the selection may follow
+        return;
+    }
+    m_granularity = Granularity::Character;
+    m_selecting = true;
+    m_pressSelection = {position, position};
+    moveTo(position, shift);
+}
+
+void RuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype position = positionAt(event->position());
+    const qsizetype start = position > 0 ? previousPosition(nextPosition(position, Unit::Word), Unit::Word) : 0;
+    const qsizetype end = nextPosition(start, Unit::Word);
+    // Trailing spaces stay out of a double-clicked word.
+    qsizetype wordEnd = end;
+    while (wordEnd > start && m_text.at(wordEnd - 1).isSpace())
+        --wordEnd;
+    m_granularity = Granularity::Word;
+    m_selecting = true;
+    m_pressSelection = {start, std::max(wordEnd, std::min(position, end))};
+    setSelection(m_pressSelection.anchor, m_pressSelection.position);
+}
+
+void RuvoTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    m_lastMouse = event->position().toPoint();
+    if (m_dragStart) {
+        if ((m_lastMouse - *m_dragStart).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragStart.reset();
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        data->setText(selectedText());
+        drag->setMimeData(data);
+        const Qt::DropAction action = drag->exec(m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction,
+                                                 Qt::MoveAction);
+        // A move into this view was made by the drop itself.
+        if (action == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
+            deleteSelection();
+        return;
+    }
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    qsizetype position = positionAt(event->position());
+    if (m_granularity == Granularity::Word) {
+        if (position >= m_pressSelection.end())
+            position = nextPosition(position, Unit::Word);
+        else if (position < m_pressSelection.start())
+            position = previousPosition(position + 1 <= m_text.size() ? position + 1 : position, Unit::Word);
+        const qsizetype anchor = position >= m_pressSelection.start() ? m_pressSelection.start() : m_pressSelection.end();
+        setSelection(anchor, position);
+        ensureCursorVisible();
+    } else {
+        moveTo(position, true);
+    }
+    if (m_lastMouse.y() < 0 || m_lastMouse.y() > viewport()->height())
+        m_autoScroll.start(50, this);
+}
+
+void RuvoTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragStart) {
+        // A click in the selection without a drag places the caret.
+        m_dragStart.reset();
+        moveTo(positionAt(event->position()), false);
+    }
+    m_selecting = false;
+    m_autoScroll.stop();
+}
+
+bool RuvoTextView::canInsertFrom(const QMimeData *data) const
+{
+    return !m_readOnly && data && data->hasText();
+}
+
+void RuvoTextView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!canInsertFrom(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void RuvoTextView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!canInsertFrom(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    m_dropCaret = positionAt(event->position());
+    if (event->source() == this && *m_dropCaret > m_selection.start() && *m_dropCaret < m_selection.end())
+        event->ignore(); // onto itself
+    else
+        event->acceptProposedAction();
+    viewport()->update();
+}
+
+void RuvoTextView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_dropCaret.reset();
+    viewport()->update();
+}
+
+void RuvoTextView::dropEvent(QDropEvent *event)
+{
+    m_dropCaret.reset();
+    if (!canInsertFrom(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const qsizetype at = positionAt(event->position());
+    const QString text = withNewLineBreaks(event->mimeData()->text());
+    const TextSelection source = m_selection;
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (moveHere && at >= source.start() && at <= source.end()) {
+        event->ignore();
+        return;
+    }
+    m_selection = {at, at};
+    replace(at, 0, text, TextUndoStack::Kind::Other);
+    qsizetype insertedAt = at;
+    if (moveHere) {
+        // The original goes in the same undo step.
+        const qsizetype start = source.start() + (at < source.start() ? text.size() : 0);
+        replace(start, source.end() - source.start(), QString(), TextUndoStack::Kind::Other, {}, true);
+        if (at > source.start())
+            insertedAt -= source.end() - source.start();
+    }
+    m_selection = {insertedAt, insertedAt + text.size()};
+    finishUserEdit();
+    setFocus(Qt::MouseFocusReason);
+    event->acceptProposedAction();
+}
+
+QMenu *RuvoTextView::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const auto add = [&](const QString &title, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QAction *action = menu->addAction(title, this, slot);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    const bool selected = !m_selection.isEmpty();
+    add(tr("&Undo"), QKeySequence::Undo, !m_readOnly && isUndoAvailable(), &RuvoTextView::undo);
+    add(tr("&Redo"), QKeySequence::Redo, !m_readOnly && isRedoAvailable(), &RuvoTextView::redo);
+    menu->addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, !m_readOnly && selected, &RuvoTextView::cut);
+    add(tr("&Copy"), QKeySequence::Copy, selected, &RuvoTextView::copy);
+    add(tr("&Paste"), QKeySequence::Paste, !m_readOnly && !QGuiApplication::clipboard()->text().isEmpty(),
+        &RuvoTextView::paste);
+    add(tr("Delete"), QKeySequence::Delete, !m_readOnly && selected, &RuvoTextView::deleteSelection);
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), &RuvoTextView::selectAll);
+    return menu;
+}
+
+void RuvoTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace ruvo
