@@ -91,6 +91,10 @@ qsizetype DisplayFormatLayer::textSize() const
 
 void DisplayFormatLayer::setSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength)
 {
+    if (tokens.isEmpty() && m_foregrounds.empty()) {
+        m_foregroundsTextSize = textSize(); // no colours before, none now: nothing to lay out again
+        return;
+    }
     m_foregrounds.clear();
     m_syntaxColors.clear();
     QHash<SyntaxColor, int> colorIndex;
