@@ -129,8 +129,12 @@ void DisplayFormatLayer::setMatches(const QList<MatchRange> &matches, qsizetype 
 
 bool DisplayFormatLayer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The type first: a view being destroyed still sends events (focus, hide)
+    // but is no longer a RuvoTextView, so it must not be looked at as one.
     const QEvent::Type type = event->type();
-    if (watched != m_view || (type != QEvent::PaletteChange && type != QEvent::ApplicationPaletteChange))
+    if (type != QEvent::PaletteChange && type != QEvent::ApplicationPaletteChange)
+        return false;
+    if (watched != static_cast<QObject *>(m_view.data()))
         return false;
     if (type == QEvent::PaletteChange)
         refreshAppearance();
