@@ -1,13 +1,18 @@
-// Loading a generated 100 MB ASCII file into the text storage (decoding and
-// the line index in one pass) beside decoding it into one QString and
-// scanning that for line starts, with the peak memory each adds; then the
-// cost of an edit at the start, middle and end, and of writing it back.
+// Opening a generated 100 MB ASCII file (read, decoded and indexed as the
+// editor does), loading the same bytes from memory into the text storage, and
+// beside that decoding them into one QString and scanning that for line
+// starts, with the peak memory and page faults each adds; then the cost of an
+// edit at the start, middle and end, and of writing the text back.
 
+#include "document/AppState.h"
 #include "text/TextStorage.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,11 +66,34 @@ void resetPeak()
         clearRefs.write("5");
 }
 
-void report(const char *label, double ms, double megabytes, double baseMiB)
+long pageFaults()
 {
-    std::printf("%-44s %8.1f ms %7.0f MB/s  peak +%5.0f MiB\n", label, ms, megabytes / (ms / 1e3),
-                peakMiB() - baseMiB);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
+
+// Times one step, with the memory and page faults it adds.
+struct Measure {
+    double basePeak;
+    long baseFaults;
+    double start;
+
+    Measure()
+    {
+        resetPeak();
+        basePeak = peakMiB();
+        baseFaults = pageFaults();
+        start = wallMs();
+    }
+
+    void report(const char *label, double megabytes) const
+    {
+        const double ms = wallMs() - start;
+        std::printf("%-36s %8.1f ms %7.0f MB/s  peak +%5.0f MiB %7ld faults\n", label, ms, megabytes / (ms / 1e3),
+                    peakMiB() - basePeak, pageFaults() - baseFaults);
+    }
+};
 
 } // namespace
 
@@ -75,20 +103,28 @@ int main()
     const double megabytes = bytes.size() / 1e6;
     std::printf("%.1f MB of ASCII text\n\n", megabytes);
 
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return 1;
+    file.close();
     qsizetype lines = 0;
-    for (int run = 0; run < 2; ++run) {
-        resetPeak();
-        const double base = peakMiB();
-        const double start = wallMs();
-        const std::optional<ruvo::TextStorage> storage = ruvo::TextStorage::fromUtf8(bytes);
-        const double ms = wallMs() - start;
-        lines = storage->lineCount();
-        report("TextStorage::fromUtf8", ms, megabytes, base);
+    for (int run = 0; run < 3; ++run) {
+        const Measure measure;
+        const std::optional<ruvo::TextStorage> storage = ruvo::readTextFile(QUrl::fromLocalFile(path));
+        measure.report("readTextFile", megabytes);
+        lines = storage ? storage->lineCount() : -1;
     }
     for (int run = 0; run < 2; ++run) {
-        resetPeak();
-        const double base = peakMiB();
-        const double start = wallMs();
+        const Measure measure;
+        const std::optional<ruvo::TextStorage> storage = ruvo::TextStorage::fromUtf8(bytes);
+        measure.report("TextStorage::fromUtf8", megabytes);
+        if (!storage || storage->lineCount() != lines)
+            std::printf("line counts differ\n");
+    }
+    for (int run = 0; run < 2; ++run) {
+        const Measure measure;
         const QString text = QString::fromUtf8(bytes);
         std::vector<qsizetype> starts{0};
         const QChar *units = text.constData();
@@ -96,8 +132,7 @@ int main()
             if (units[i] == u'\n')
                 starts.push_back(i + 1);
         }
-        const double ms = wallMs() - start;
-        report("QString::fromUtf8 + scan for LF", ms, megabytes, base);
+        measure.report("QString::fromUtf8 + scan for LF", megabytes);
         if (qsizetype(starts.size()) != lines)
             std::printf("line counts differ: %zu against %lld\n", starts.size(), static_cast<long long>(lines));
     }

@@ -2,6 +2,7 @@
 #include "document/AppState.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileReader.h"
 #include "platform/FileURL.h"
 #include "platform/MessageText.h"
 #include "platform/TextFile.h"
@@ -14,20 +15,38 @@ namespace ruvo {
 
 namespace {
 
+// Small enough to stay in the cache between reading and decoding.
+constexpr qsizetype kReadBlockSize = 256 * 1024;
+
 struct StorageReadResult {
     std::optional<TextStorage> text;
     QString error; // the reason, without a text
 };
 
-// The file decoded and indexed in one pass, with the reasons readUtf8File gives.
+const QString &notUtf8Reason()
+{
+    static const QString reason = QStringLiteral("The file is not valid UTF-8 text.");
+    return reason;
+}
+
+// The file decoded and indexed block by block as it is read, so its bytes are
+// never held whole, with the reasons readUtf8File gives.
 StorageReadResult readStorage(const QUrl &url)
 {
-    FileReadResult file = readFileBytes(url);
-    if (!file.ok)
-        return {std::nullopt, file.error};
-    std::optional<TextStorage> text = TextStorage::fromUtf8(file.bytes);
+    const FileReader file(url);
+    if (!file.isOpen())
+        return {std::nullopt, file.error()};
+    TextStorage::Utf8Builder builder(file.sizeHint());
+    bool valid = true;
+    const std::optional<QString> failure = file.readBlocks(0, -1, kReadBlockSize, [&](QByteArrayView block) {
+        valid = builder.append(block);
+        return valid;
+    });
+    if (failure)
+        return {std::nullopt, *failure};
+    std::optional<TextStorage> text = valid ? builder.finish() : std::nullopt;
     if (!text)
-        return {std::nullopt, QStringLiteral("The file is not valid UTF-8 text.")};
+        return {std::nullopt, notUtf8Reason()};
     return {std::move(text), {}};
 }
 

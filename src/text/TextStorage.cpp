@@ -1,14 +1,12 @@
 #include "text/TextStorage.h"
 
+#include "text/ChunkBuilder.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ruvo {
 
@@ -18,159 +16,11 @@ namespace {
 // break offsets to fit in 16 bits.
 constexpr qsizetype kLargestChunkSize = 32 * 1000;
 
-struct Chunk {
-    QString text;
-    // Where each line break in the chunk ends, in order.
-    std::vector<quint16> breakEnds;
-};
-
-using ChunkPointer = std::shared_ptr<const Chunk>;
-
 const ChunkPointer &emptyChunk()
 {
-    static const ChunkPointer chunk = std::make_shared<const Chunk>();
+    static const ChunkPointer chunk = std::make_shared<const TextChunk>();
     return chunk;
 }
-
-bool isBreakUnit(char16_t unit)
-{
-    return unit == u'\n' || unit == u'\r' || unit == 0x2029;
-}
-
-// Whether two units must stay in one chunk.
-bool belongTogether(char16_t before, char16_t after)
-{
-    return (before == u'\r' && after == u'\n') || (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(after));
-}
-
-// Cuts text that arrives in pieces into chunks, finding the line breaks as it
-// goes. The chunk under construction lives in one reused buffer, so each unit
-// is copied once more, into the chunk that keeps it. Text longer than `limit`
-// is cut near `target`; what is left at the end makes one chunk.
-class ChunkBuilder {
-public:
-    ChunkBuilder(qsizetype target, qsizetype limit)
-        : m_target(target)
-        , m_limit(limit)
-    {
-        m_pending.reserve(m_limit + m_target + 2);
-    }
-
-    void append(QStringView text)
-    {
-        while (!text.isEmpty()) {
-            const qsizetype n = std::min(text.size(), m_target);
-            m_pending.append(text.first(n));
-            text = text.sliced(n);
-            settle();
-        }
-    }
-
-    // Decodes `bytes`, which end on a sequence boundary, straight into the
-    // buffer; false when the decoder met bytes that are not UTF-8.
-    bool appendDecoded(QStringDecoder &decoder, QByteArrayView bytes)
-    {
-        const qsizetype old = m_pending.size();
-        m_pending.resize(old + bytes.size()); // a byte never makes more than one unit
-        QChar *end = decoder.appendToBuffer(m_pending.data() + old, bytes);
-        m_pending.truncate(end - m_pending.constData());
-        if (decoder.hasError())
-            return false;
-        settle();
-        return true;
-    }
-
-    std::vector<ChunkPointer> finish()
-    {
-        scan(true);
-        if (!m_pending.isEmpty())
-            emitChunk(m_pending.size());
-        return std::move(m_chunks);
-    }
-
-private:
-    void settle()
-    {
-        scan(false);
-        while (m_pending.size() > m_limit)
-            emitChunk(cutPoint());
-    }
-
-    // Records the breaks from m_scanned on. A "\r" at the very end waits for
-    // the next unit unless this is the end of the text.
-    void scan(bool final)
-    {
-        const auto *units = reinterpret_cast<const char16_t *>(m_pending.constData());
-        const qsizetype size = m_pending.size();
-        qsizetype i = m_scanned;
-        while (i < size) {
-#if defined(__SSE2__)
-            const __m128i lf = _mm_set1_epi16(u'\n');
-            const __m128i cr = _mm_set1_epi16(u'\r');
-            const __m128i ps = _mm_set1_epi16(short(0x2029));
-            while (i + 8 <= size) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-                const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
-                                                 _mm_cmpeq_epi16(v, ps));
-                const int mask = _mm_movemask_epi8(any);
-                if (mask != 0) {
-                    i += __builtin_ctz(unsigned(mask)) / 2;
-                    break;
-                }
-                i += 8;
-            }
-#endif
-            while (i < size && !isBreakUnit(units[i]))
-                ++i;
-            if (i == size)
-                break;
-            if (units[i] == u'\r') {
-                if (i + 1 == size && !final)
-                    break;
-                if (i + 1 < size && units[i + 1] == u'\n')
-                    ++i;
-            }
-            ++i;
-            m_breakEnds.push_back(quint32(i));
-        }
-        m_scanned = i;
-    }
-
-    // Where to end the next chunk, the buffer being longer than the target:
-    // after the last whole line that fits, else at the target.
-    qsizetype cutPoint() const
-    {
-        const auto fitting = std::upper_bound(m_breakEnds.begin(), m_breakEnds.end(), quint32(m_target));
-        if (fitting != m_breakEnds.begin())
-            return *(fitting - 1);
-        const QChar *units = m_pending.constData();
-        qsizetype cut = m_target;
-        if (belongTogether(units[cut - 1].unicode(), units[cut].unicode()))
-            cut = cut > 1 ? cut - 1 : cut + 1;
-        return cut;
-    }
-
-    void emitChunk(qsizetype cut)
-    {
-        auto chunk = std::make_shared<Chunk>();
-        chunk->text = QString(m_pending.constData(), cut);
-        const auto inChunk = std::upper_bound(m_breakEnds.begin(), m_breakEnds.end(), quint32(cut));
-        chunk->breakEnds.assign(m_breakEnds.begin(), inChunk);
-        m_breakEnds.erase(m_breakEnds.begin(), inChunk);
-        for (quint32 &end : m_breakEnds)
-            end -= quint32(cut);
-        m_pending.remove(0, cut);
-        m_scanned -= cut;
-        m_chunks.push_back(std::move(chunk));
-    }
-
-    qsizetype m_target;
-    qsizetype m_limit;
-    QString m_pending;
-    qsizetype m_scanned = 0;
-    std::vector<quint32> m_breakEnds;
-    std::vector<ChunkPointer> m_chunks;
-};
 
 // [position, position + length) cut to [0, size), as QString::mid does.
 void clampRange(qsizetype size, qsizetype &position, qsizetype &length)
@@ -257,28 +107,139 @@ TextStorage::TextStorage(std::shared_ptr<const Data> data)
 
 std::optional<TextStorage> TextStorage::fromUtf8(QByteArrayView bytes, qsizetype chunkSize)
 {
-    const qsizetype target = clampedChunkSize(chunkSize);
-    // The decoder keeps no state between blocks, so each block ends on a
-    // sequence boundary; a sequence cut short by the text's end is an error.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    ChunkBuilder builder(target, target);
-    const qsizetype blockBytes = std::max<qsizetype>(target, 4);
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype to = std::min(bytes.size(), from + blockBytes);
-        if (to < bytes.size()) {
-            qsizetype back = to;
-            while (back > to - 3 && (quint8(bytes[back]) & 0xC0) == 0x80)
-                --back;
-            if (back > from)
-                to = back;
-        }
-        if (!builder.appendDecoded(decoder, bytes.sliced(from, to - from)))
-            return std::nullopt;
-        from = to;
+    Utf8Builder builder(bytes.size(), chunkSize);
+    builder.append(bytes);
+    return builder.finish();
+}
+
+namespace {
+
+// The length of the sequence `lead` starts; 1 for a byte that starts none,
+// which the decoder rejects.
+int sequenceLength(quint8 lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8)
+        return 4;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    if (lead >= 0xC0 && lead < 0xE0)
+        return 2;
+    return 1;
+}
+
+// Where the last whole sequence in `bytes` ends: a sequence the end cuts
+// short waits for the next block.
+qsizetype wholeSequencesEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= 0 && i >= bytes.size() - 3; --i) {
+        const auto byte = quint8(bytes[i]);
+        if ((byte & 0xC0) != 0x80)
+            return i + sequenceLength(byte) > bytes.size() ? i : bytes.size();
     }
-    return TextStorage(std::make_shared<const Data>(builder.finish(), target));
+    return bytes.size();
+}
+
+} // namespace
+
+struct TextStorage::Utf8Builder::State {
+    // The decoder keeps no state between calls, so each call gets whole
+    // sequences; one cut short by the text's end is an error.
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    qsizetype chunkSize;
+    ChunkBuilder builder;
+    char carried[4] = {};
+    int carriedCount = 0;
+    bool failed = false;
+
+    State(qint64 expectedBytes, qsizetype target)
+        : chunkSize(target)
+        , builder(target, target, ChunkBuilder::Memory::Arenas, expectedBytes)
+    {
+    }
+
+    // Decodes whole sequences a chunk's worth at a time, so the units are
+    // still in the cache when they are scanned for breaks.
+    bool decode(QByteArrayView bytes)
+    {
+        const qsizetype step = std::max<qsizetype>(chunkSize, 4);
+        while (bytes.size() > step) {
+            const qsizetype cut = wholeSequencesEnd(bytes.first(step));
+            const qsizetype length = cut > 0 ? cut : step; // no sequence is that long: not UTF-8
+            if (!builder.appendDecoded(decoder, bytes.first(length)))
+                return false;
+            bytes = bytes.sliced(length);
+        }
+        return builder.appendDecoded(decoder, bytes);
+    }
+};
+
+TextStorage::Utf8Builder::Utf8Builder(qint64 expectedBytes, qsizetype chunkSize)
+    : d(std::make_unique<State>(expectedBytes, clampedChunkSize(chunkSize)))
+{
+}
+
+TextStorage::Utf8Builder::~Utf8Builder() = default;
+
+bool TextStorage::Utf8Builder::append(QByteArrayView bytes)
+{
+    State &state = *d;
+    if (state.failed || bytes.isEmpty())
+        return !state.failed;
+    if (state.carriedCount > 0) {
+        const int length = sequenceLength(quint8(state.carried[0]));
+        const auto taken = int(std::min<qsizetype>(length - state.carriedCount, bytes.size()));
+        std::memcpy(state.carried + state.carriedCount, bytes.data(), size_t(taken));
+        state.carriedCount += taken;
+        bytes = bytes.sliced(taken);
+        if (state.carriedCount < length)
+            return true;
+        state.carriedCount = 0;
+        if (!state.decode(QByteArrayView(state.carried, length))) {
+            state.failed = true;
+            return false;
+        }
+    }
+    const qsizetype whole = wholeSequencesEnd(bytes);
+    if (whole < bytes.size())
+        std::memcpy(state.carried, bytes.data() + whole, size_t(bytes.size() - whole));
+    state.carriedCount = int(bytes.size() - whole);
+    state.failed = !state.decode(bytes.first(whole));
+    return !state.failed;
+}
+
+std::optional<TextStorage> TextStorage::Utf8Builder::finish()
+{
+    // A sequence still waiting for its end never gets it.
+    if (d->failed || d->carriedCount > 0)
+        return std::nullopt;
+    return TextStorage(std::make_shared<const Data>(d->builder.finish(), d->chunkSize));
+}
+
+TextStorage TextStorage::joined(const TextStorage &front, const TextStorage &back)
+{
+    if (back.isEmpty())
+        return front;
+    if (front.isEmpty())
+        return back;
+    const Data &first = *front.m_data;
+    const Data &second = *back.m_data;
+    std::vector<ChunkPointer> chunks;
+    chunks.reserve(first.chunks.size() + second.chunks.size());
+    chunks.insert(chunks.end(), first.chunks.begin(), first.chunks.end());
+    auto rest = second.chunks.begin();
+    // A "\r\n" or a surrogate pair across the seam goes into one chunk, and
+    // the "\r" stops being a break of its own.
+    if (belongTogether(first.chunks.back()->text.back().unicode(), second.chunks.front()->text.front().unicode())) {
+        ChunkBuilder builder(first.chunkSize, 2 * first.chunkSize);
+        builder.append(chunks.back()->text);
+        builder.append((*rest)->text);
+        chunks.pop_back();
+        ++rest;
+        std::vector<ChunkPointer> seam = builder.finish();
+        chunks.insert(chunks.end(), std::make_move_iterator(seam.begin()), std::make_move_iterator(seam.end()));
+    }
+    chunks.insert(chunks.end(), rest, second.chunks.end());
+    return TextStorage(std::make_shared<const Data>(std::move(chunks), first.chunkSize));
 }
 
 qsizetype TextStorage::size() const
@@ -306,7 +267,7 @@ qsizetype TextStorage::lineEnd(qsizetype line) const
     if (line == lineCount() - 1)
         return size();
     const auto [chunk, end] = m_data->findBreak(line);
-    const QString &text = m_data->chunks[size_t(chunk)]->text;
+    const QStringView text = m_data->chunks[size_t(chunk)]->text;
     const qsizetype breakLength = end >= 2 && text[end - 1] == u'\n' && text[end - 2] == u'\r' ? 2 : 1;
     return m_data->starts[size_t(chunk)] + end - breakLength;
 }
@@ -339,12 +300,14 @@ QString TextStorage::mid(qsizetype position, qsizetype length) const
 {
     clampRange(size(), position, length);
     const qsizetype first = m_data->chunkAt(position);
-    const QString &firstText = m_data->chunks[size_t(first)]->text;
+    const TextChunk &firstChunk = *m_data->chunks[size_t(first)];
     const qsizetype offset = position - m_data->starts[size_t(first)];
-    if (offset == 0 && length == firstText.size())
-        return firstText; // shares the chunk's buffer
-    if (offset + length <= firstText.size())
-        return firstText.mid(offset, length);
+    // A chunk of its own shares its buffer; one in an arena is copied, as no
+    // string may outlive the arena it points into.
+    if (offset == 0 && length == firstChunk.text.size() && !firstChunk.owned.isNull())
+        return firstChunk.owned;
+    if (offset + length <= firstChunk.text.size())
+        return firstChunk.text.sliced(offset, length).toString();
     QString out;
     out.reserve(length);
     for (qsizetype chunk = first; out.size() < length; ++chunk) {
@@ -383,7 +346,7 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
     const Data &data = *m_data;
     const qsizetype end = position + length;
     const auto count = qsizetype(data.chunks.size());
-    const auto chunkText = [&data](qsizetype index) -> const QString & { return data.chunks[size_t(index)]->text; };
+    const auto chunkText = [&data](qsizetype index) { return data.chunks[size_t(index)]->text; };
 
     // The chunks [first, last] are rebuilt with the edit applied.
     qsizetype first = data.chunkAt(position);
@@ -490,12 +453,12 @@ bool operator==(const TextStorage &a, const TextStorage &b)
     qsizetype leftOffset = 0;
     qsizetype rightOffset = 0;
     while (i < left.size() && j < right.size()) {
-        const QString &x = left[i]->text;
-        const QString &y = right[j]->text;
+        const QStringView x = left[i]->text;
+        const QStringView y = right[j]->text;
         const qsizetype n = std::min(x.size() - leftOffset, y.size() - rightOffset);
         // Chunks an edit left alone are the very same on both sides.
         const bool shared = left[i] == right[j] && leftOffset == 0 && rightOffset == 0;
-        if (!shared && std::memcmp(x.constData() + leftOffset, y.constData() + rightOffset, size_t(n) * sizeof(QChar)) != 0)
+        if (!shared && std::memcmp(x.data() + leftOffset, y.data() + rightOffset, size_t(n) * sizeof(QChar)) != 0)
             return false;
         leftOffset += n;
         rightOffset += n;

@@ -33,6 +33,31 @@ public:
     // for bytes that are not UTF-8. A leading byte order mark is kept.
     static std::optional<TextStorage> fromUtf8(QByteArrayView bytes, qsizetype chunkSize = defaultChunkSize);
 
+    // fromUtf8 for bytes that arrive in blocks, such as a file being read:
+    // each block is decoded straight into the chunks, so the whole of the
+    // bytes is never held. A block may end inside a sequence.
+    class Utf8Builder {
+    public:
+        // The number of bytes to come, when known, sizes the memory the
+        // text goes into.
+        explicit Utf8Builder(qint64 expectedBytes = 0, qsizetype chunkSize = defaultChunkSize);
+        ~Utf8Builder();
+        Utf8Builder(const Utf8Builder &) = delete;
+        Utf8Builder &operator=(const Utf8Builder &) = delete;
+
+        // False once the bytes so far are not UTF-8; what follows is ignored.
+        bool append(QByteArrayView bytes);
+        // None when the bytes were not UTF-8, or ended inside a sequence.
+        std::optional<TextStorage> finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> d;
+    };
+
+    // `front` followed by `back`, sharing the chunks of both.
+    static TextStorage joined(const TextStorage &front, const TextStorage &back);
+
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
 

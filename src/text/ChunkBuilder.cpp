@@ -1,0 +1,200 @@
+#include "text/ChunkBuilder.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ruvo {
+
+namespace {
+
+// Arenas are cut at this many units, so that the memory of a text edited all
+// over goes back piece by piece.
+constexpr qsizetype kArenaUnits = 16 * 1024 * 1024;
+// The least an arena holds past what was expected: the file grew.
+constexpr qsizetype kSmallestExtraArena = 64 * 1024;
+
+bool isBreakUnit(char16_t unit)
+{
+    return unit == u'\n' || unit == u'\r' || unit == 0x2029;
+}
+
+} // namespace
+
+bool belongTogether(char16_t before, char16_t after)
+{
+    return (before == u'\r' && after == u'\n') || (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(after));
+}
+
+ChunkBuilder::ChunkBuilder(qsizetype target, qsizetype limit, Memory memory, qint64 expectedUnits)
+    : m_target(target)
+    , m_limit(limit)
+    , m_memory(memory)
+    , m_expected(expectedUnits)
+{
+}
+
+void ChunkBuilder::append(QStringView text)
+{
+    while (!text.isEmpty()) {
+        const qsizetype n = std::min(text.size(), m_target);
+        std::memcpy(reserve(n), text.data(), size_t(n) * sizeof(char16_t));
+        m_end += n;
+        m_expected -= n;
+        text = text.sliced(n);
+        settle();
+    }
+}
+
+bool ChunkBuilder::appendDecoded(QStringDecoder &decoder, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    // A byte never makes more than one unit.
+    auto *out = reinterpret_cast<QChar *>(reserve(bytes.size()));
+    m_end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(out, bytes)) - m_units;
+    m_expected -= bytes.size();
+    if (decoder.hasError())
+        return false;
+    settle();
+    return true;
+}
+
+std::vector<ChunkPointer> ChunkBuilder::finish()
+{
+    scan(true);
+    if (m_end > m_begin)
+        emitChunk(m_end - m_begin);
+    if (m_arena)
+        m_arena->trim(m_end);
+    return std::move(m_chunks);
+}
+
+char16_t *ChunkBuilder::reserve(qsizetype count)
+{
+    if (m_end + count <= m_capacity)
+        return m_units + m_end;
+    const qsizetype pending = m_end - m_begin;
+    if (m_memory == Memory::Arenas) {
+        // The pending units move to a new arena; the old one keeps what its
+        // chunks view and gives back the rest.
+        // Room for what is still to come, up to an arena's size; past that
+        // (the file grew while it was read), twice the last arena.
+        const qint64 room = m_expected >= count ? std::min<qint64>(m_expected, kArenaUnits)
+                                                : std::clamp<qint64>(2 * m_capacity, kSmallestExtraArena, kArenaUnits);
+        const qsizetype size = pending + std::max<qint64>(count, room);
+        auto arena = std::make_shared<TextArena>(size);
+        if (pending > 0)
+            std::memcpy(arena->units(), m_units + m_begin, size_t(pending) * sizeof(char16_t));
+        if (m_arena)
+            m_arena->trim(m_begin);
+        m_arena = std::move(arena);
+        m_units = m_arena->units();
+        m_capacity = m_arena->capacity();
+    } else if (pending + count > m_capacity) {
+        const qsizetype size = std::max(pending + count, m_limit + m_target);
+        std::unique_ptr<char16_t[]> buffer(new char16_t[size_t(size)]);
+        if (pending > 0)
+            std::memcpy(buffer.get(), m_units + m_begin, size_t(pending) * sizeof(char16_t));
+        m_copyBuffer = std::move(buffer);
+        m_units = m_copyBuffer.get();
+        m_capacity = size;
+    } else {
+        std::memmove(m_units, m_units + m_begin, size_t(pending) * sizeof(char16_t));
+    }
+    for (qsizetype &end : m_breakEnds)
+        end -= m_begin;
+    m_scanned -= m_begin;
+    m_end = pending;
+    m_begin = 0;
+    return m_units + m_end;
+}
+
+void ChunkBuilder::settle()
+{
+    scan(false);
+    while (m_end - m_begin > m_limit)
+        emitChunk(cutPoint());
+}
+
+// Records the breaks from m_scanned on. A "\r" at the very end waits for the
+// next unit unless this is the end of the text.
+void ChunkBuilder::scan(bool final)
+{
+    const char16_t *units = m_units;
+    const qsizetype size = m_end;
+    qsizetype i = m_scanned;
+    while (i < size) {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        const __m128i cr = _mm_set1_epi16(u'\r');
+        const __m128i ps = _mm_set1_epi16(short(0x2029));
+        while (i + 8 <= size) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
+                                             _mm_cmpeq_epi16(v, ps));
+            const int mask = _mm_movemask_epi8(any);
+            if (mask != 0) {
+                i += __builtin_ctz(unsigned(mask)) / 2;
+                break;
+            }
+            i += 8;
+        }
+#endif
+        while (i < size && !isBreakUnit(units[i]))
+            ++i;
+        if (i == size)
+            break;
+        if (units[i] == u'\r') {
+            if (i + 1 == size && !final)
+                break;
+            if (i + 1 < size && units[i + 1] == u'\n')
+                ++i;
+        }
+        ++i;
+        m_breakEnds.push_back(i);
+    }
+    m_scanned = i;
+}
+
+// Where to end the next chunk, the pending units being more than the target:
+// after the last whole line that fits, else at the target.
+qsizetype ChunkBuilder::cutPoint() const
+{
+    const auto fitting = std::upper_bound(m_breakEnds.begin(), m_breakEnds.end(), m_begin + m_target);
+    if (fitting != m_breakEnds.begin())
+        return *(fitting - 1) - m_begin;
+    const char16_t *units = m_units + m_begin;
+    qsizetype cut = m_target;
+    if (belongTogether(units[cut - 1], units[cut]))
+        cut = cut > 1 ? cut - 1 : cut + 1;
+    return cut;
+}
+
+void ChunkBuilder::emitChunk(qsizetype cut)
+{
+    auto chunk = std::make_shared<TextChunk>();
+    const char16_t *start = m_units + m_begin;
+    if (m_arena) {
+        chunk->text = QStringView(start, cut);
+        chunk->arena = m_arena;
+    } else {
+        chunk->owned = QString(reinterpret_cast<const QChar *>(start), cut);
+        chunk->text = chunk->owned;
+    }
+    const qsizetype end = m_begin + cut;
+    const auto inChunk = std::upper_bound(m_breakEnds.begin(), m_breakEnds.end(), end);
+    chunk->breakEnds.reserve(size_t(inChunk - m_breakEnds.begin()));
+    for (auto it = m_breakEnds.begin(); it != inChunk; ++it)
+        chunk->breakEnds.push_back(quint16(*it - m_begin));
+    m_breakEnds.erase(m_breakEnds.begin(), inChunk);
+    m_begin = end;
+    m_chunks.push_back(std::move(chunk));
+}
+
+} // namespace ruvo
