@@ -11,43 +11,90 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <atomic>
+#include <thread>
+
 namespace ruvo {
 
 namespace {
 
 // Small enough to stay in the cache between reading and decoding.
 constexpr qsizetype kReadBlockSize = 256 * 1024;
+// From this size on, the two halves of a file are read at once.
+constexpr qint64 kSplitFileSize = 4 * 1024 * 1024;
+// How far past the middle a line break is looked for.
+constexpr qsizetype kSplitSearchSize = 64 * 1024;
 
 struct StorageReadResult {
     std::optional<TextStorage> text;
     QString error; // the reason, without a text
 };
 
-const QString &notUtf8Reason()
+// Where the second half of a large file starts: after the first "\n" past
+// the middle, which cuts neither a sequence nor a "\r\n". None for a small
+// file or one without a line break near its middle.
+std::optional<qint64> secondHalfStart(const FileReader &file)
 {
-    static const QString reason = QStringLiteral("The file is not valid UTF-8 text.");
-    return reason;
+    if (file.sizeHint() < kSplitFileSize)
+        return std::nullopt;
+    const qint64 middle = file.sizeHint() / 2;
+    QByteArray probe(kSplitSearchSize, Qt::Uninitialized);
+    const qint64 read = file.readAt(middle, probe.data(), probe.size());
+    const qsizetype lineEnd = read > 0 ? QByteArrayView(probe.constData(), read).indexOf('\n') : -1;
+    if (lineEnd < 0)
+        return std::nullopt;
+    return middle + lineEnd + 1;
+}
+
+struct PartRead {
+    std::optional<TextStorage> text; // none when the bytes are not UTF-8 or reading stopped
+    std::optional<QString> failure;
+};
+
+// Reads [from, to) of the file, or from `from` to its end for a negative
+// `to`. Stops early once `stop` is set, and sets it on failure, so that the
+// other half does not go on for nothing.
+PartRead readPart(const FileReader &file, qint64 from, qint64 to, std::atomic<bool> &stop)
+{
+    TextStorage::Utf8Builder builder((to >= 0 ? to : file.sizeHint()) - from);
+    bool valid = true;
+    PartRead part;
+    part.failure = file.readBlocks(from, to, kReadBlockSize, [&](QByteArrayView block) {
+        valid = builder.append(block);
+        return valid && !stop.load(std::memory_order_relaxed);
+    });
+    if (valid && !part.failure && !stop)
+        part.text = builder.finish();
+    if (!part.text)
+        stop = true;
+    return part;
 }
 
 // The file decoded and indexed block by block as it is read, so its bytes are
-// never held whole, with the reasons readUtf8File gives.
+// never held whole, with the reasons readUtf8File gives. A large file is read
+// as two halves at once, the second on a thread of its own.
 StorageReadResult readStorage(const QUrl &url)
 {
     const FileReader file(url);
     if (!file.isOpen())
         return {std::nullopt, file.error()};
-    TextStorage::Utf8Builder builder(file.sizeHint());
-    bool valid = true;
-    const std::optional<QString> failure = file.readBlocks(0, -1, kReadBlockSize, [&](QByteArrayView block) {
-        valid = builder.append(block);
-        return valid;
-    });
-    if (failure)
-        return {std::nullopt, *failure};
-    std::optional<TextStorage> text = valid ? builder.finish() : std::nullopt;
-    if (!text)
-        return {std::nullopt, notUtf8Reason()};
-    return {std::move(text), {}};
+    std::atomic<bool> stop = false;
+    PartRead first;
+    std::optional<PartRead> second;
+    if (const std::optional<qint64> split = secondHalfStart(file)) {
+        second.emplace();
+        const std::jthread reader([&] { *second = readPart(file, *split, -1, stop); });
+        first = readPart(file, 0, *split, stop);
+    } else {
+        first = readPart(file, 0, -1, stop);
+    }
+    if (first.failure || (second && second->failure))
+        return {std::nullopt, first.failure ? *first.failure : *second->failure};
+    if (!first.text || (second && !second->text))
+        return {std::nullopt, QStringLiteral("The file is not valid UTF-8 text.")};
+    if (second)
+        return {TextStorage::joined(*first.text, *second->text), {}};
+    return {std::move(first.text), {}};
 }
 
 } // namespace

@@ -128,38 +128,43 @@ void ChunkBuilder::scan(bool final)
 {
     const char16_t *units = m_units;
     const qsizetype size = m_end;
+    // Whether the break unit at `at` ends a break; false when it has to wait.
+    const auto record = [&](qsizetype at) {
+        if (units[at] == u'\r') {
+            if (at + 1 == size)
+                return final;
+            if (units[at + 1] == u'\n')
+                return true; // the "\n" ends this break
+        }
+        m_breakEnds.push_back(at + 1);
+        return true;
+    };
     qsizetype i = m_scanned;
-    while (i < size) {
 #if defined(__SSE2__)
-        const __m128i lf = _mm_set1_epi16(u'\n');
-        const __m128i cr = _mm_set1_epi16(u'\r');
-        const __m128i ps = _mm_set1_epi16(short(0x2029));
-        while (i + 8 <= size) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
-                                             _mm_cmpeq_epi16(v, ps));
-            const int mask = _mm_movemask_epi8(any);
-            if (mask != 0) {
-                i += __builtin_ctz(unsigned(mask)) / 2;
-                break;
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i ps = _mm_set1_epi16(short(0x2029));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)),
+                                         _mm_cmpeq_epi16(v, ps));
+        // Two bits for each unit that may end a line.
+        for (auto mask = unsigned(_mm_movemask_epi8(any)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
+            const qsizetype at = i + __builtin_ctz(mask) / 2;
+            if (!record(at)) {
+                m_scanned = at;
+                return;
             }
-            i += 8;
         }
-#endif
-        while (i < size && !isBreakUnit(units[i]))
-            ++i;
-        if (i == size)
-            break;
-        if (units[i] == u'\r') {
-            if (i + 1 == size && !final)
-                break;
-            if (i + 1 < size && units[i + 1] == u'\n')
-                ++i;
-        }
-        ++i;
-        m_breakEnds.push_back(i);
     }
-    m_scanned = i;
+#endif
+    for (; i < size; ++i) {
+        if (isBreakUnit(units[i]) && !record(i)) {
+            m_scanned = i;
+            return;
+        }
+    }
+    m_scanned = size;
 }
 
 // Where to end the next chunk, the pending units being more than the target:
