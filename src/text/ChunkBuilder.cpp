@@ -131,9 +131,9 @@ void ChunkBuilder::scan(bool final)
     // Whether the break unit at `at` ends a break; false when it has to wait.
     const auto record = [&](qsizetype at) {
         if (units[at] == u'\r') {
-            if (at + 1 == size)
-                return final;
-            if (units[at + 1] == u'\n')
+            if (at + 1 == size && !final)
+                return false;
+            if (at + 1 < size && units[at + 1] == u'\n')
                 return true; // the "\n" ends this break
         }
         m_breakEnds.push_back(at + 1);

@@ -225,6 +225,8 @@ void DocumentTest::unreadableFilesAreRefused_data()
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
     QTest::newRow("missing file") << QByteArray() << false;
     QTest::newRow("folder") << QByteArray() << true;
+    // A large file is decoded in two halves at once; the fault is in the second.
+    QTest::newRow("invalid UTF-8 late in a large file") << QByteArray("line\n").repeated(1 << 20) + "\xff\n" << false;
 }
 
 void DocumentTest::unreadableFilesAreRefused()
@@ -314,6 +316,10 @@ void DocumentTest::roundTripIsByteExact_data()
     QTest::newRow("multi-byte") << QByteArray("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80 \xe4\xb8\xad\n");
     QTest::newRow("NUL and U+2028") << QByteArray("a\0b\xe2\x80\xa8" "c", 7);
     QTest::newRow("empty") << QByteArray();
+    // Read in two halves at once and joined again.
+    QTest::newRow("large, multi-byte and CRLF")
+        << QByteArray("\xef\xbb\xbf") + QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80 \xe4\xb8\xad\r\n").repeated(300'000);
+    QTest::newRow("large, no line break") << QByteArray(5 << 20, 'x');
 }
 
 void DocumentTest::roundTripIsByteExact()
@@ -325,6 +331,8 @@ void DocumentTest::roundTripIsByteExact()
 
     const std::optional<TextStorage> text = readTextFile(QUrl::fromLocalFile(path));
     QVERIFY(text);
+    // The line index of the joined halves is the one of the text in one piece.
+    QCOMPARE(text->lineCount(), TextStorage(text->toString()).lineCount());
     AppState state;
     state.loadDocument(*text, QUrl::fromLocalFile(path));
     QVERIFY(!state.isDirty());

@@ -74,6 +74,8 @@ private slots:
     void randomEdits();
     void fromUtf8_data();
     void fromUtf8();
+    void joined_data();
+    void joined();
 };
 
 void TestTextStorage::lineIndex_data()
@@ -228,16 +230,51 @@ void TestTextStorage::fromUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
-    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), TextStorage::defaultChunkSize}) {
-        const std::optional<TextStorage> storage = TextStorage::fromUtf8(bytes, chunkSize);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString expected = decoder.decode(bytes);
+    const auto verify = [&](const std::optional<TextStorage> &storage) {
         QCOMPARE(storage.has_value(), valid);
-        if (!storage)
-            continue;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString expected = decoder.decode(bytes);
-        verifyAgainstModel(*storage, expected);
-        QCOMPARE(storage->toUtf8(), bytes);
+        if (storage) {
+            verifyAgainstModel(*storage, expected);
+            QCOMPARE(storage->toUtf8(), bytes);
+        }
+    };
+    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), TextStorage::defaultChunkSize}) {
+        verify(TextStorage::fromUtf8(bytes, chunkSize));
+        if (QTest::currentTestFailed())
+            return;
     }
+    // As a file arrives: blocks that cut sequences and "\r\n" anywhere.
+    for (const qsizetype blockSize : {1, 2, 3, 5}) {
+        TextStorage::Utf8Builder builder(bytes.size(), 3);
+        bool accepted = true;
+        for (qsizetype from = 0; from < bytes.size() && accepted; from += blockSize)
+            accepted = builder.append(QByteArrayView(bytes).sliced(from, std::min(blockSize, bytes.size() - from)));
+        verify(accepted ? builder.finish() : std::nullopt);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestTextStorage::joined_data()
+{
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<QString>("back");
+
+    QTest::newRow("lines on both sides") << QStringLiteral("ab\ncd\n") << QStringLiteral("ef\ngh");
+    QTest::newRow("empty front") << QString() << QStringLiteral("a\nb");
+    QTest::newRow("empty back") << QStringLiteral("a\nb") << QString();
+    // One break, not two, once the halves meet.
+    QTest::newRow("CRLF across the seam") << QStringLiteral("abcd\r") << QStringLiteral("\nefgh");
+    QTest::newRow("surrogate pair across the seam") << QStringLiteral("abc\U0001F600").chopped(1)
+                                                    << QStringLiteral("\U0001F600xyz").sliced(1);
+}
+
+void TestTextStorage::joined()
+{
+    QFETCH(QString, front);
+    QFETCH(QString, back);
+    verifyAgainstModel(TextStorage::joined(TextStorage(front, 2), TextStorage(back, 2)), front + back);
 }
 
 QTEST_GUILESS_MAIN(TestTextStorage)
