@@ -71,7 +71,9 @@ std::vector<ChunkPointer> ChunkBuilder::finish()
     if (m_end > m_begin)
         emitChunk(m_end - m_begin);
     if (m_arena)
-        m_arena->trim(m_end);
+        m_arena->trim(size_t(m_end) * sizeof(char16_t));
+    if (m_breakArena)
+        m_breakArena->trim(size_t(m_breakEndsStored) * sizeof(quint16));
     return std::move(m_chunks);
 }
 
@@ -83,19 +85,15 @@ char16_t *ChunkBuilder::reserve(qsizetype count)
     if (m_memory == Memory::Arenas) {
         // The pending units move to a new arena; the old one keeps what its
         // chunks view and gives back the rest.
-        // Room for what is still to come, up to an arena's size; past that
-        // (the file grew while it was read), twice the last arena.
-        const qint64 room = m_expected >= count ? std::min<qint64>(m_expected, kArenaUnits)
-                                                : std::clamp<qint64>(2 * m_capacity, kSmallestExtraArena, kArenaUnits);
-        const qsizetype size = pending + std::max<qint64>(count, room);
-        auto arena = std::make_shared<TextArena>(size);
+        std::shared_ptr<TextArena> arena = newArena(pending, count);
+        auto *units = static_cast<char16_t *>(arena->data());
         if (pending > 0)
-            std::memcpy(arena->units(), m_units + m_begin, size_t(pending) * sizeof(char16_t));
+            std::memcpy(units, m_units + m_begin, size_t(pending) * sizeof(char16_t));
         if (m_arena)
-            m_arena->trim(m_begin);
+            m_arena->trim(size_t(m_begin) * sizeof(char16_t));
         m_arena = std::move(arena);
-        m_units = m_arena->units();
-        m_capacity = m_arena->capacity();
+        m_units = units;
+        m_capacity = qsizetype(m_arena->size() / sizeof(char16_t));
     } else if (pending + count > m_capacity) {
         const qsizetype size = std::max(pending + count, m_limit + m_target);
         std::unique_ptr<char16_t[]> buffer(new char16_t[size_t(size)]);
@@ -113,6 +111,41 @@ char16_t *ChunkBuilder::reserve(qsizetype count)
     m_end = pending;
     m_begin = 0;
     return m_units + m_end;
+}
+
+std::shared_ptr<TextArena> ChunkBuilder::newArena(qsizetype held, qsizetype count) const
+{
+    // Room for what is still to come, up to an arena's size; past that (the
+    // file grew while it was read), twice the last arena.
+    const qint64 room = m_expected >= count ? std::min<qint64>(m_expected, kArenaUnits)
+                                            : std::clamp<qint64>(2 * m_capacity, kSmallestExtraArena, kArenaUnits);
+    return std::make_shared<TextArena>(size_t(held + std::max<qint64>(count, room)) * sizeof(char16_t));
+}
+
+// A loaded chunk's break ends go into an arena of their own, after those of
+// the chunks before it; an edited chunk keeps them itself.
+void ChunkBuilder::storeBreakEnds(TextChunk &chunk, std::span<const qsizetype> ends)
+{
+    const auto count = qsizetype(ends.size());
+    quint16 *stored = nullptr;
+    if (m_memory == Memory::Copies) {
+        chunk.ownedBreakEnds.resize(size_t(count));
+        stored = chunk.ownedBreakEnds.data();
+    } else if (count > 0) {
+        if (!m_breakArena || m_breakEndsStored + count > qsizetype(m_breakArena->size() / sizeof(quint16))) {
+            if (m_breakArena)
+                m_breakArena->trim(size_t(m_breakEndsStored) * sizeof(quint16));
+            // A chunk never holds more breaks than units.
+            m_breakArena = newArena(0, m_end - m_begin);
+            m_breakEndsStored = 0;
+        }
+        stored = static_cast<quint16 *>(m_breakArena->data()) + m_breakEndsStored;
+        m_breakEndsStored += count;
+        chunk.breakArena = m_breakArena;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        stored[i] = quint16(ends[size_t(i)] - m_begin);
+    chunk.breakEnds = std::span<const quint16>(stored, size_t(count));
 }
 
 void ChunkBuilder::settle()
@@ -194,9 +227,7 @@ void ChunkBuilder::emitChunk(qsizetype cut)
     }
     const qsizetype end = m_begin + cut;
     const auto inChunk = std::upper_bound(m_breakEnds.begin(), m_breakEnds.end(), end);
-    chunk->breakEnds.reserve(size_t(inChunk - m_breakEnds.begin()));
-    for (auto it = m_breakEnds.begin(); it != inChunk; ++it)
-        chunk->breakEnds.push_back(quint16(*it - m_begin));
+    storeBreakEnds(*chunk, std::span<const qsizetype>(m_breakEnds.begin(), inChunk));
     m_breakEnds.erase(m_breakEnds.begin(), inChunk);
     m_begin = end;
     m_chunks.push_back(std::move(chunk));

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class QStringDecoder;
@@ -15,10 +16,13 @@ namespace ruvo {
 // A piece of a TextStorage's text with the line breaks in it.
 struct TextChunk {
     QStringView text; // in `owned` or in `arena`
+    // Where each line break in the chunk ends, in order: in `ownedBreakEnds`
+    // or in `breakArena`.
+    std::span<const quint16> breakEnds;
     QString owned;
+    std::vector<quint16> ownedBreakEnds;
     std::shared_ptr<const TextArena> arena;
-    // Where each line break in the chunk ends, in order.
-    std::vector<quint16> breakEnds;
+    std::shared_ptr<const TextArena> breakArena;
 };
 
 using ChunkPointer = std::shared_ptr<const TextChunk>;
@@ -44,6 +48,10 @@ public:
 private:
     // Room for `count` more units after the pending ones.
     char16_t *reserve(qsizetype count);
+    // An arena for 16-bit values: `held` ones, at least `count` more, and
+    // what is still to come as far as it fits.
+    std::shared_ptr<TextArena> newArena(qsizetype held, qsizetype count) const;
+    void storeBreakEnds(TextChunk &chunk, std::span<const qsizetype> ends);
     void settle();
     void scan(bool final);
     qsizetype cutPoint() const;
@@ -54,6 +62,8 @@ private:
     Memory m_memory;
     qint64 m_expected;
     std::shared_ptr<TextArena> m_arena;
+    std::shared_ptr<TextArena> m_breakArena;
+    qsizetype m_breakEndsStored = 0; // in m_breakArena
     std::unique_ptr<char16_t[]> m_copyBuffer;
     // The buffer in use, with the units not yet in a chunk at [m_begin, m_end).
     char16_t *m_units = nullptr;

@@ -24,11 +24,12 @@ size_t pageSize()
 
 } // namespace
 
-TextArena::TextArena(qsizetype capacity)
+TextArena::TextArena(size_t size)
 {
-    const size_t bytes = roundUp(size_t(std::max<qsizetype>(capacity, 1)) * sizeof(char16_t), pageSize());
-    // A huge page needs an aligned start: map one more, then cut to it.
-    const bool huge = bytes >= kHugePage;
+    // Huge pages need an aligned start and whole huge pages: map one more,
+    // then cut to it. What goes unused is trimmed, and never touched.
+    const bool huge = size >= kHugePage;
+    const size_t bytes = roundUp(std::max<size_t>(size, 1), huge ? kHugePage : pageSize());
     const size_t mapped = huge ? bytes + kHugePage : bytes;
     void *address = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED)
@@ -45,7 +46,7 @@ TextArena::TextArena(qsizetype capacity)
         ::madvise(base, bytes, MADV_HUGEPAGE);
 #endif
     }
-    m_base = reinterpret_cast<char16_t *>(base);
+    m_base = base;
     m_bytes = bytes;
 }
 
@@ -55,12 +56,12 @@ TextArena::~TextArena()
         ::munmap(m_base, m_bytes);
 }
 
-void TextArena::trim(qsizetype used)
+void TextArena::trim(size_t used)
 {
-    const size_t keep = roundUp(size_t(used) * sizeof(char16_t), pageSize());
+    const size_t keep = roundUp(used, pageSize());
     if (keep >= m_bytes)
         return;
-    ::munmap(reinterpret_cast<char *>(m_base) + keep, m_bytes - keep);
+    ::munmap(static_cast<char *>(m_base) + keep, m_bytes - keep);
     m_bytes = keep;
 }
 

@@ -276,7 +276,7 @@ qsizetype TextStorage::lineAt(qsizetype position) const
 {
     position = std::clamp<qsizetype>(position, 0, size());
     const qsizetype chunk = m_data->chunkAt(position);
-    const std::vector<quint16> &ends = m_data->chunks[size_t(chunk)]->breakEnds;
+    const std::span<const quint16> ends = m_data->chunks[size_t(chunk)]->breakEnds;
     const qsizetype offset = position - m_data->starts[size_t(chunk)];
     const auto after = std::upper_bound(ends.begin(), ends.end(), offset,
                                         [](qsizetype value, quint16 end) { return value < qsizetype(end); });
