@@ -204,6 +204,7 @@ private:
     qreal textTop() const;
     qsizetype rowStartAt(qsizetype position);
     qsizetype maximumTop();
+    TextRow highestRowWithin(TextRow row, qreal height);
     QList<QTextLayout::FormatRange> selectionFormats(const TextPiece &piece) const;
     void restartBlink();
     QMenu *createContextMenu();

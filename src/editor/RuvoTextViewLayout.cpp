@@ -23,27 +23,28 @@ qsizetype RuvoTextView::rowStartAt(qsizetype position)
     return m_layouts.rowStart(m_layouts.rowAt(std::clamp<qsizetype>(position, 0, m_text.size())));
 }
 
+// The highest row whose lines down to (not including) `row` fit in `height`.
+TextRow RuvoTextView::highestRowWithin(TextRow row, qreal height)
+{
+    qreal used = 0;
+    while (const std::optional<TextRow> previous = m_layouts.previousRow(row)) {
+        const qreal lineHeight = m_layouts.line(*previous).height();
+        if (used + lineHeight > height)
+            break;
+        used += lineHeight;
+        row = *previous;
+    }
+    return row;
+}
+
 // The top that shows the last screen line at the bottom: scrolling stops there.
 qsizetype RuvoTextView::maximumTop()
 {
     if (m_maximumTop >= 0)
         return m_maximumTop;
-    const qreal available = viewport()->height() - kTextInset;
-    TextRow row = m_layouts.rowAt(m_text.size());
-    qreal used = m_layouts.line(row).height();
-    while (true) {
-        const std::optional<TextRow> previous = m_layouts.previousRow(row);
-        if (!previous)
-            break;
-        const qreal height = m_layouts.line(*previous).height();
-        if (used + height > available)
-            break;
-        used += height;
-        row = *previous;
-    }
-    m_maximumTop = m_layouts.rowStart(row);
-    if (m_maximumTop > 0 && !m_layouts.previousRow(row))
-        m_maximumTop = 0;
+    const TextRow last = m_layouts.rowAt(m_text.size());
+    const qreal available = viewport()->height() - kTextInset - m_layouts.line(last).height();
+    m_maximumTop = m_layouts.rowStart(highestRowWithin(last, available));
     return m_maximumTop;
 }
 
@@ -112,29 +113,12 @@ void RuvoTextView::revealRange(qsizetype start, qsizetype end, int margin)
         return;
     if (first.top() - margin < 0 || last.bottom() - first.top() + 2 * margin > height) {
         // Up to `margin` above the range's first line.
-        TextRow row = m_layouts.rowAt(start);
-        qreal above = 0;
-        while (true) {
-            const std::optional<TextRow> previous = m_layouts.previousRow(row);
-            if (!previous || above + m_layouts.line(*previous).height() > margin)
-                break;
-            above += m_layouts.line(*previous).height();
-            row = *previous;
-        }
-        setTop(m_layouts.rowStart(row));
+        setTop(m_layouts.rowStart(highestRowWithin(m_layouts.rowAt(start), margin)));
         return;
     }
     // The range's last line `margin` above the bottom.
-    TextRow row = m_layouts.rowAt(end);
-    qreal used = m_layouts.line(row).height() + margin;
-    while (true) {
-        const std::optional<TextRow> previous = m_layouts.previousRow(row);
-        if (!previous || used + m_layouts.line(*previous).height() > height)
-            break;
-        used += m_layouts.line(*previous).height();
-        row = *previous;
-    }
-    setTop(m_layouts.rowStart(row));
+    const TextRow row = m_layouts.rowAt(end);
+    setTop(m_layouts.rowStart(highestRowWithin(row, height - margin - m_layouts.line(row).height())));
 }
 
 void RuvoTextView::ensureCursorVisible()
@@ -147,16 +131,9 @@ void RuvoTextView::ensureCursorVisible()
         setTop(position);
         return;
     }
-    TextRow row = m_layouts.rowAt(position);
-    qreal used = m_layouts.line(row).height();
-    while (true) {
-        const std::optional<TextRow> previous = m_layouts.previousRow(row);
-        if (!previous || used + m_layouts.line(*previous).height() > viewport()->height())
-            break;
-        used += m_layouts.line(*previous).height();
-        row = *previous;
-    }
-    setTop(m_layouts.rowStart(row));
+    // The caret's line at the bottom.
+    const TextRow row = m_layouts.rowAt(position);
+    setTop(m_layouts.rowStart(highestRowWithin(row, viewport()->height() - m_layouts.line(row).height())));
 }
 
 QRectF RuvoTextView::rowRect(qsizetype position)
