@@ -7,9 +7,9 @@
 // Run: QT_QPA_PLATFORM=offscreen bench_export [runs] [document name] [body points]
 #include "config/RuvoConfig.h"
 #include "document/AppState.h"
-#include "markdown/ImagePrefetch.h"
-#include "markdown/MarkdownPDFExporter.h"
-#include "markdown/PlainTextPDF.h"
+#include "export/ImagePrefetch.h"
+#include "export/MarkdownPDFExporter.h"
+#include "export/PlainTextPDF.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

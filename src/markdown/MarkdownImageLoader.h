@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markdown/MarkdownImageProvider.h"
+#include "images/MarkdownImageProvider.h"
 
 #include <QCache>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 #include "TestEnvironment.h"
 
 #include "document/AppState.h"
-#include "markdown/ImageDecoding.h"
-#include "markdown/ImageLoad.h"
-#include "markdown/ImagePrefetch.h"
-#include "markdown/ImageURLs.h"
-#include "markdown/PrefetchedImageProvider.h"
+#include "export/ImagePrefetch.h"
+#include "images/ImageDecoding.h"
+#include "images/ImageLoad.h"
+#include "images/ImageURLs.h"
+#include "images/PrefetchedImageProvider.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "document/AppState.h"
-#include "markdown/MarkdownPDFExporter.h"
+#include "export/MarkdownPDFExporter.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,5 @@
-#include "markdown/PageBreak.h"
-#include "markdown/PageSlice.h"
+#include "export/PageBreak.h"
+#include "export/PageSlice.h"
 
 #include <QPainter>
 #include <QTest>

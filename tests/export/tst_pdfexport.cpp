@@ -4,9 +4,9 @@
 #include "TestEnvironment.h"
 
 #include "document/AppState.h"
-#include "markdown/DocumentPDF.h"
-#include "markdown/PDFExportDialogs.h"
-#include "markdown/PlainTextPDF.h"
+#include "export/DocumentPDF.h"
+#include "export/PDFExportDialogs.h"
+#include "export/PlainTextPDF.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markdown/LetterPDFWriter.h"
+#include "export/LetterPDFWriter.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "markdown/ImageSession.h"
-#include "markdown/PrefetchedImages.h"
+#include "images/ImageSession.h"
+#include "images/PrefetchedImages.h"
 
 #include <QByteArray>
 #include <QString>

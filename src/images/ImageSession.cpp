@@ -1,4 +1,4 @@
-#include "markdown/ImageSession.h"
+#include "images/ImageSession.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

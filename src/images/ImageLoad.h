@@ -1,7 +1,7 @@
 #pragma once
 
-#include "markdown/ImageSession.h"
-#include "markdown/MarkdownImageProvider.h"
+#include "images/ImageSession.h"
+#include "images/MarkdownImageProvider.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "markdown/MarkdownPDFExporter.h"
+#include "export/MarkdownPDFExporter.h"
 
 #include "document/AppState.h"
-#include "markdown/DocumentPDF.h"
-#include "markdown/ImagePrefetch.h"
+#include "export/DocumentPDF.h"
+#include "export/ImagePrefetch.h"
+#include "export/PDFExportDialogs.h"
+#include "images/PrefetchedImageProvider.h"
 #include "markdown/MarkdownRenderer.h"
-#include "markdown/PDFExportDialogs.h"
-#include "markdown/PrefetchedImageProvider.h"
 
 #include <QPointer>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "markdown/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 
 #include <QBuffer>
 #include <QImageReader>

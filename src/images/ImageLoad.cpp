@@ -1,6 +1,6 @@
-#include "markdown/ImageLoad.h"
+#include "images/ImageLoad.h"
 
-#include "markdown/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "markdown/PageSlice.h"
+#include "export/PageSlice.h"
 
-#include "markdown/PageBreak.h"
+#include "export/PageBreak.h"
 
 namespace ruvo {
 

@@ -1,6 +1,6 @@
-#include "markdown/PrefetchedImages.h"
+#include "images/PrefetchedImages.h"
 
-#include "markdown/ImageURLs.h"
+#include "images/ImageURLs.h"
 
 namespace ruvo {
 

@@ -1,7 +1,7 @@
-#include "markdown/DocumentPDF.h"
+#include "export/DocumentPDF.h"
 
-#include "markdown/DocumentSlicePainter.h"
-#include "markdown/PageSlice.h"
+#include "export/DocumentSlicePainter.h"
+#include "export/PageSlice.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "markdown/PageBreak.h"
+#include "export/PageBreak.h"
 
 #include <QPainter>
 

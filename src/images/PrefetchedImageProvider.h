@@ -1,7 +1,7 @@
 #pragma once
 
-#include "markdown/MarkdownImageProvider.h"
-#include "markdown/PrefetchedImages.h"
+#include "images/MarkdownImageProvider.h"
+#include "images/PrefetchedImages.h"
 
 namespace ruvo {
 

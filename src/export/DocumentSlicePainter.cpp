@@ -1,4 +1,4 @@
-#include "markdown/DocumentSlicePainter.h"
+#include "export/DocumentSlicePainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>

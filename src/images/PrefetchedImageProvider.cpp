@@ -1,4 +1,4 @@
-#include "markdown/PrefetchedImageProvider.h"
+#include "images/PrefetchedImageProvider.h"
 
 namespace ruvo {
 

@@ -1,8 +1,8 @@
-#include "markdown/ImagePrefetch.h"
+#include "export/ImagePrefetch.h"
 
 #include "document/AppState.h"
-#include "markdown/ImageLoad.h"
-#include "markdown/ImageURLs.h"
+#include "images/ImageLoad.h"
+#include "images/ImageURLs.h"
 
 namespace ruvo {
 

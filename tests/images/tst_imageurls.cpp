@@ -1,4 +1,4 @@
-#include "markdown/ImageURLs.h"
+#include "images/ImageURLs.h"
 
 #include <QTest>
 

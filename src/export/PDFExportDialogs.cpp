@@ -1,4 +1,4 @@
-#include "markdown/PDFExportDialogs.h"
+#include "export/PDFExportDialogs.h"
 
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"

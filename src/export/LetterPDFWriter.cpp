@@ -1,4 +1,4 @@
-#include "markdown/LetterPDFWriter.h"
+#include "export/LetterPDFWriter.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -1,10 +1,10 @@
-#include "markdown/PlainTextPDF.h"
+#include "export/PlainTextPDF.h"
 
 #include "config/FontResolver.h"
 #include "config/TabStops.h"
 #include "document/AppState.h"
-#include "markdown/LetterPDFWriter.h"
-#include "markdown/PDFExportDialogs.h"
+#include "export/LetterPDFWriter.h"
+#include "export/PDFExportDialogs.h"
 
 #include <QRegularExpression>
 #include <QTextLayout>
