@@ -27,17 +27,6 @@ QThreadPool &decodePool()
     return *pool;
 }
 
-std::optional<MarkdownImage> readAndDecode(const QString &path, const ImageLoadLimits &limits)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
-        return std::nullopt;
-    // Mapped when the file system allows it, read otherwise.
-    if (uchar *mapped = file.map(0, file.size()))
-        return decodeImage(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()), limits);
-    return decodeImage(file.readAll(), limits);
-}
-
 // An HTTP answer whose body counts as the response, error pages included,
 // as opposed to a transport failure, time-out or abort.
 bool bodyArrived(const QNetworkReply &reply)
@@ -52,6 +41,17 @@ bool bodyArrived(const QNetworkReply &reply)
 }
 
 } // namespace
+
+std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
+        return std::nullopt;
+    // Mapped when the file system allows it, read otherwise.
+    if (uchar *mapped = file.map(0, file.size()))
+        return decodeImage(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()), limits);
+    return decodeImage(file.readAll(), limits);
+}
 
 // Carries a worker's result back to the main thread. The load may be gone by
 // then; the QPointer is only read on the main thread.
@@ -112,7 +112,7 @@ void ImageLoad::runOffThread(std::function<std::optional<MarkdownImage>()> work)
 
 void ImageLoad::startFileRead()
 {
-    runOffThread([path = m_url.toLocalFile(), limits = m_limits] { return readAndDecode(path, limits); });
+    runOffThread([path = m_url.toLocalFile(), limits = m_limits] { return readImageFile(path, limits); });
 }
 
 void ImageLoad::startRequest()

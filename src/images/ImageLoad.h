@@ -16,7 +16,7 @@ class QTimer;
 
 namespace ruvo {
 
-// One image being loaded for an export. A file is read and decoded on a
+// One image being loaded, for an export or the preview. A file is read and decoded on a
 // worker thread; any other URL is fetched through imageSession() and its body
 // decoded on a worker thread, whatever the status code (an error page decodes
 // to nothing). finished() is emitted once, on the main thread, unless the
@@ -54,6 +54,10 @@ private:
     bool m_tooLarge = false;
     bool m_done = false;
 };
+
+// The image in a file, read and decoded within the limits; nothing when it
+// cannot be read or holds no image. Safe on any thread.
+std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits = {});
 
 // Starts loading one image; the caller owns the result (or gives it a parent).
 ImageLoad *loadImage(const QUrl &url, const ImageLoadLimits &limits = {}, QObject *parent = nullptr);

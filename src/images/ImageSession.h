@@ -18,7 +18,7 @@ struct ImageLoadLimits {
     qint64 maxDecodedPixels = qint64(32) << 20;
 };
 
-// The one network access manager of the export's image fetches, created on
+// The one network access manager of every image fetch (preview and export), created on
 // first use on the main thread: no cache, no cookies, no stored credentials.
 QNetworkAccessManager &imageSession();
 

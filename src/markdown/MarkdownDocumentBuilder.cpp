@@ -1,5 +1,6 @@
 #include "markdown/MarkdownDocumentBuilder.h"
 
+#include "images/ImageURLs.h"
 #include "markdown/MarkdownImageHandler.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -179,26 +180,6 @@ QString MarkdownDocumentBuilder::resolvedLink(const QString &destination, const 
     if (!folder.path().endsWith(u'/'))
         folder.setPath(folder.path() + u'/');
     return folder.resolved(url).toString(QUrl::FullyEncoded);
-}
-
-std::optional<QUrl> MarkdownDocumentBuilder::resolvedImageSource(const QString &source, const std::optional<QUrl> &base)
-{
-    if (source.isEmpty())
-        return std::nullopt;
-    QUrl url(source);
-    if (!url.isValid())
-        return std::nullopt;
-    if (url.isRelative()) {
-        if (!base)
-            return std::nullopt;
-        QUrl folder = *base;
-        if (!folder.path().endsWith(u'/'))
-            folder.setPath(folder.path() + u'/');
-        url = folder.resolved(url);
-    }
-    if (url.scheme().isEmpty())
-        return std::nullopt;
-    return url;
 }
 
 void MarkdownDocumentBuilder::build(cmark_node *root)
@@ -905,7 +886,7 @@ void MarkdownDocumentBuilder::insertImageObject(const QString &source, const QSt
         return;
     QTextCharFormat format = currentCharFormat();
     format.setObjectType(block ? MarkdownImageHandler::BlockImage : MarkdownImageHandler::InlineImage);
-    const auto url = resolvedImageSource(source, m_options.baseURL);
+    const auto url = resolveImageSource(source, m_options.baseURL);
     format.setProperty(MarkdownImageHandler::SourceURL, url ? url->toString(QUrl::FullyEncoded) : QString());
     format.setProperty(MarkdownImageHandler::Label, label);
     if (maxWidth)

@@ -26,9 +26,8 @@ public:
                             qreal basePointSize);
     void build(cmark_node *root);
 
-    // A link destination or image source made absolute against the base.
+    // A link destination made absolute against the base.
     static QString resolvedLink(const QString &destination, const std::optional<QUrl> &base);
-    static std::optional<QUrl> resolvedImageSource(const QString &source, const std::optional<QUrl> &base);
 
 private:
     struct ListState {

@@ -1,6 +1,6 @@
 #include "markdown/MarkdownPreviewView.h"
 
-#include "markdown/MarkdownImageLoader.h"
+#include "images/MarkdownImageLoader.h"
 #include "markdown/MarkdownPreviewImageProvider.h"
 #include "markdown/MarkdownRenderer.h"
 #include "platform/Dialogs.h"

@@ -1,5 +1,5 @@
 #include "markdown/MarkdownImageHandler.h"
-#include "markdown/MarkdownImageLoader.h"
+#include "images/MarkdownImageLoader.h"
 #include "markdown/MarkdownPreviewView.h"
 
 #include "ScriptedDialogs.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "images/ImageSession.h"
 #include "images/MarkdownImageProvider.h"
 
 #include <QCache>
@@ -9,25 +10,19 @@
 #include <QSet>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace ruvo {
+
+class ImageLoad;
 
 // Loads and keeps the preview's images: files are read when first asked
 // for (and again when they change on disk), web images are fetched in the
 // background while the caller gets nothing yet; imageArrived then tells
-// the previews to lay themselves out again. The UI never waits on the network.
+// the previews to lay themselves out again. The UI never waits on the
+// network. Images are read, decoded and keyed as the export's are.
 class MarkdownImageLoader : public QObject {
     Q_OBJECT
 
 public:
-    // Per-image limits, so one image cannot exhaust memory.
-    static constexpr qint64 kMaxResponseBytes = 64 * 1024 * 1024;
-    static constexpr int kMaxDecodedWidth = 2400;
-    static constexpr int kTransferTimeoutMs = 15'000;
-    static constexpr int kTotalTimeoutMs = 30'000;
-
     explicit MarkdownImageLoader(QObject *parent = nullptr);
     ~MarkdownImageLoader() override;
 
@@ -36,14 +31,10 @@ public:
     // The image when it is at hand; otherwise nothing, and a web image starts
     // loading unless it is already loading or has failed.
     std::optional<MarkdownImage> image(const QUrl &url);
-    bool isLoading(const QUrl &url) const { return m_pending.contains(url.toString(QUrl::FullyEncoded)); }
+    bool isLoading(const QUrl &url) const;
 
     // Web images that failed are tried again on the next request.
     void forgetFailures() { m_failed.clear(); }
-
-    // Decodes image bytes, shrinking very wide images while decoding; shown
-    // one image pixel per screen pixel.
-    static std::optional<MarkdownImage> decode(const QByteArray &bytes);
 
 signals:
     // A web image finished loading, successfully or not.
@@ -56,15 +47,14 @@ private:
         qint64 size = 0;
     };
 
-    std::optional<MarkdownImage> fileImage(const QUrl &url);
+    std::optional<MarkdownImage> fileImage(const QUrl &url, const QString &key);
     void fetch(const QUrl &url, const QString &key);
-    void finish(QNetworkReply *reply, const QString &key, const QUrl &url);
 
-    QNetworkAccessManager *m_network;
+    ImageLoadLimits m_limits;
     QCache<QString, MarkdownImage> m_webImages;
     QCache<QString, FileEntry> m_fileImages;
     QSet<QString> m_failed;
-    QHash<QString, QNetworkReply *> m_pending;
+    QHash<QString, ImageLoad *> m_pending;
 };
 
 } // namespace ruvo
