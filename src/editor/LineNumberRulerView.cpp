@@ -113,11 +113,10 @@ void LineNumberRulerView::paintEvent(QPaintEvent *event)
             break;
         if (line.top + line.height < dirtyTop)
             continue;
-        // centred on the line's first screen line, whatever it wraps into
+        // on the baseline of the line's first screen line, whatever it wraps into
         const QString label = QString::number(line.number + 1);
         const qreal x = m_ruleThickness - metrics.horizontalAdvance(label) - kLabelRightMargin;
-        const qreal y = line.top + (line.height - metrics.height()) * 0.5;
-        painter.drawText(QPointF(x, y + metrics.ascent()), label);
+        painter.drawText(QPointF(x, line.baseline), label);
         m_lastPainted.append({int(line.number + 1), line.top});
     }
 }

@@ -488,7 +488,7 @@ qsizetype RuvoTextView::verticalMove(qsizetype position, int rows)
         row = *next;
     }
     const QTextLine line = m_layouts.line(row);
-    qsizetype target = row.piece.start + line.xToCursor(*m_preferredX);
+    qsizetype target = row.piece.start + TextLayoutCache::cursorAt(m_layouts.layout(row.piece), line, *m_preferredX);
     // The end of a wrapped screen line is where the next one starts.
     const qsizetype rowEnd = m_layouts.rowEnd(row);
     if (target >= rowEnd && rowEnd < row.piece.end && target > m_layouts.rowStart(row))

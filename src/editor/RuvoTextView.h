@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTextCursor>
 
@@ -99,12 +100,14 @@ public:
     QString undoActionName() const { return m_undo.undoName(); }
     QString redoActionName() const { return m_undo.redoName(); }
 
-    // The lines in view, top to bottom, with the box of each one's first
-    // screen line in viewport coordinates: what the line-number ruler paints.
+    // The lines in view, top to bottom, with the box and baseline of each
+    // one's first screen line in viewport coordinates: what the line-number
+    // ruler paints.
     struct VisibleLine {
         qsizetype number; // from 0
         qreal top;
         qreal height;
+        qreal baseline;
     };
     QList<VisibleLine> visibleLines();
     // The first line (partly) in view.
@@ -209,6 +212,8 @@ private:
     void restartBlink();
     QMenu *createContextMenu();
     bool canInsertFrom(const QMimeData *data) const;
+    // Where the line ends with its break: the next line's start.
+    qsizetype lineEndWithBreak(qsizetype line) const;
     void notifyAccessibility(qsizetype position, const QString &removed, const QString &inserted);
 
     TextStorage m_text;
@@ -235,6 +240,8 @@ private:
     enum class Granularity { Character, Word, Line };
     Granularity m_granularity = Granularity::Character;
     TextSelection m_pressSelection; // the unit clicked on, for word and line drags
+    QElapsedTimer m_doubleClickTime; // for telling a triple click
+    QPoint m_doubleClickPoint;
     std::optional<QPoint> m_dragStart;
     bool m_selecting = false;
     std::optional<qsizetype> m_dropCaret;

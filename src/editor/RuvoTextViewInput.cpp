@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -211,6 +212,20 @@ void RuvoTextView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // A third click soon after a double-click, near it, selects the line.
+    const bool tripleClick = m_doubleClickTime.isValid()
+                             && m_doubleClickTime.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                             && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+                                    <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    m_doubleClickTime.invalidate();
+    if (tripleClick && !shift) {
+        const qsizetype line = m_text.lineAt(position);
+        m_granularity = Granularity::Line;
+        m_selecting = true;
+        m_pressSelection = {m_text.lineStart(line), lineEndWithBreak(line)};
+        setSelection(m_pressSelection.anchor, m_pressSelection.position);
+        return;
+    }
     if (!shift && !m_selection.isEmpty() && position > m_selection.start() && position < m_selection.end()) {
         m_dragStart = event->position().toPoint(); // a drag of the selection may follow
         return;
@@ -234,6 +249,8 @@ void RuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
         --wordEnd;
     m_granularity = Granularity::Word;
     m_selecting = true;
+    m_doubleClickTime.start();
+    m_doubleClickPoint = event->position().toPoint();
     m_pressSelection = {start, std::max(wordEnd, std::min(position, end))};
     setSelection(m_pressSelection.anchor, m_pressSelection.position);
 }
@@ -267,6 +284,13 @@ void RuvoTextView::mouseMoveEvent(QMouseEvent *event)
         const qsizetype anchor = position >= m_pressSelection.start() ? m_pressSelection.start() : m_pressSelection.end();
         setSelection(anchor, position);
         ensureCursorVisible();
+    } else if (m_granularity == Granularity::Line) {
+        // Whole lines from the one clicked to the one under the mouse.
+        const qsizetype line = m_text.lineAt(position);
+        const bool below = position >= m_pressSelection.start();
+        setSelection(below ? m_pressSelection.start() : m_pressSelection.end(),
+                     below ? std::max(lineEndWithBreak(line), m_pressSelection.end()) : m_text.lineStart(line));
+        ensureCursorVisible();
     } else {
         moveTo(position, true);
     }
@@ -283,6 +307,11 @@ void RuvoTextView::mouseReleaseEvent(QMouseEvent *event)
     }
     m_selecting = false;
     m_autoScroll.stop();
+}
+
+qsizetype RuvoTextView::lineEndWithBreak(qsizetype line) const
+{
+    return line + 1 < m_text.lineCount() ? m_text.lineStart(line + 1) : m_text.size();
 }
 
 bool RuvoTextView::canInsertFrom(const QMimeData *data) const
@@ -352,23 +381,26 @@ void RuvoTextView::dropEvent(QDropEvent *event)
 
 QMenu *RuvoTextView::createContextMenu()
 {
+    // Enabled exactly when the Edit menu's items are.
     auto *menu = new QMenu(this);
-    const auto add = [&](const QString &title, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QAction *action = menu->addAction(title, this, slot);
+    const auto add = [&](CommandId command, const QString &title, QKeySequence::StandardKey key) {
+        QAction *action = menu->addAction(this->title(command, title), this, [this, command] { perform(command); });
         action->setShortcut(key);
-        action->setEnabled(enabled);
+        action->setEnabled(canPerform(command));
+        return action;
     };
-    const bool selected = !m_selection.isEmpty();
-    add(tr("&Undo"), QKeySequence::Undo, !m_readOnly && isUndoAvailable(), &RuvoTextView::undo);
-    add(tr("&Redo"), QKeySequence::Redo, !m_readOnly && isRedoAvailable(), &RuvoTextView::redo);
+    add(CommandId::Undo, tr("Undo"), QKeySequence::Undo);
+    add(CommandId::Redo, tr("Redo"), QKeySequence::Redo);
     menu->addSeparator();
-    add(tr("Cu&t"), QKeySequence::Cut, !m_readOnly && selected, &RuvoTextView::cut);
-    add(tr("&Copy"), QKeySequence::Copy, selected, &RuvoTextView::copy);
-    add(tr("&Paste"), QKeySequence::Paste, !m_readOnly && !QGuiApplication::clipboard()->text().isEmpty(),
-        &RuvoTextView::paste);
-    add(tr("Delete"), QKeySequence::Delete, !m_readOnly && selected, &RuvoTextView::deleteSelection);
+    add(CommandId::Cut, tr("Cut"), QKeySequence::Cut);
+    add(CommandId::Copy, tr("Copy"), QKeySequence::Copy);
+    add(CommandId::Paste, tr("Paste"), QKeySequence::Paste);
+    // Deleting takes what Cut would.
+    QAction *remove = menu->addAction(tr("Delete"), this, &RuvoTextView::deleteSelection);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setEnabled(canPerform(CommandId::Cut));
     menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), &RuvoTextView::selectAll);
+    add(CommandId::SelectAll, tr("Select All"), QKeySequence::SelectAll);
     return menu;
 }
 

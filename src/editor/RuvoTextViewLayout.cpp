@@ -28,7 +28,7 @@ TextRow RuvoTextView::highestRowWithin(TextRow row, qreal height)
 {
     qreal used = 0;
     while (const std::optional<TextRow> previous = m_layouts.previousRow(row)) {
-        const qreal lineHeight = m_layouts.line(*previous).height();
+        const qreal lineHeight = m_layouts.rowHeight(*previous);
         if (used + lineHeight > height)
             break;
         used += lineHeight;
@@ -43,7 +43,7 @@ qsizetype RuvoTextView::maximumTop()
     if (m_maximumTop >= 0)
         return m_maximumTop;
     const TextRow last = m_layouts.rowAt(m_text.size());
-    const qreal available = viewport()->height() - kTextInset - m_layouts.line(last).height();
+    const qreal available = viewport()->height() - kTextInset - m_layouts.rowHeight(last);
     m_maximumTop = m_layouts.rowStart(highestRowWithin(last, available));
     return m_maximumTop;
 }
@@ -118,7 +118,7 @@ void RuvoTextView::revealRange(qsizetype start, qsizetype end, int margin)
     }
     // The range's last line `margin` above the bottom.
     const TextRow row = m_layouts.rowAt(end);
-    setTop(m_layouts.rowStart(highestRowWithin(row, height - margin - m_layouts.line(row).height())));
+    setTop(m_layouts.rowStart(highestRowWithin(row, height - margin - m_layouts.rowHeight(row))));
 }
 
 void RuvoTextView::ensureCursorVisible()
@@ -133,7 +133,7 @@ void RuvoTextView::ensureCursorVisible()
     }
     // The caret's line at the bottom.
     const TextRow row = m_layouts.rowAt(position);
-    setTop(m_layouts.rowStart(highestRowWithin(row, viewport()->height() - m_layouts.line(row).height())));
+    setTop(m_layouts.rowStart(highestRowWithin(row, viewport()->height() - m_layouts.rowHeight(row))));
 }
 
 QRectF RuvoTextView::rowRect(qsizetype position)
@@ -150,19 +150,19 @@ QRectF RuvoTextView::rowRect(qsizetype position)
             if (!previous || y < -limit)
                 return QRectF(kTextInset, -limit - 1, m_layouts.width(), 1);
             row = *previous;
-            y -= m_layouts.line(row).height();
+            y -= m_layouts.rowHeight(row);
         }
-        return QRectF(kTextInset, y, m_layouts.width(), m_layouts.line(row).height());
+        return QRectF(kTextInset, y, m_layouts.width(), m_layouts.rowHeight(row));
     }
     qreal y = textTop();
     while (!(row == target)) {
-        y += m_layouts.line(row).height();
+        y += m_layouts.rowHeight(row);
         const std::optional<TextRow> next = m_layouts.nextRow(row);
         if (!next || y > limit)
             return QRectF(kTextInset, limit + 1, m_layouts.width(), 1);
         row = *next;
     }
-    return QRectF(kTextInset, y, m_layouts.width(), m_layouts.line(row).height());
+    return QRectF(kTextInset, y, m_layouts.width(), m_layouts.rowHeight(row));
 }
 
 QRectF RuvoTextView::caretRect(qsizetype position)
@@ -189,16 +189,16 @@ qsizetype RuvoTextView::positionAt(const QPointF &point)
         if (previous && point.y() < 0)
             row = *previous;
     } else {
-        while (point.y() >= y + m_layouts.line(row).height()) {
+        while (point.y() >= y + m_layouts.rowHeight(row)) {
             const std::optional<TextRow> next = m_layouts.nextRow(row);
             if (!next)
                 return m_text.size();
-            y += m_layouts.line(row).height();
+            y += m_layouts.rowHeight(row);
             row = *next;
         }
     }
     const QTextLine line = m_layouts.line(row);
-    qsizetype position = row.piece.start + line.xToCursor(point.x() - kTextInset);
+    qsizetype position = row.piece.start + TextLayoutCache::cursorAt(m_layouts.layout(row.piece), line, point.x() - kTextInset);
     const qsizetype rowEnd = m_layouts.rowEnd(row);
     if (position >= rowEnd && rowEnd < row.piece.end && position > m_layouts.rowStart(row))
         position = previousPosition(rowEnd, Unit::Character);
@@ -218,9 +218,10 @@ QList<RuvoTextView::VisibleLine> RuvoTextView::visibleLines()
     qreal y = textTop();
     while (y < height) {
         const QTextLine line = m_layouts.line(row);
+        const qreal rowHeight = TextLayoutCache::rowHeight(line);
         if (row.index == 0 && row.piece.isFirstOfLine())
-            lines.append({row.piece.line, y, line.height()});
-        y += line.height();
+            lines.append({row.piece.line, y, rowHeight, y + TextLayoutCache::baseline(line)});
+        y += rowHeight;
         const std::optional<TextRow> next = m_layouts.nextRow(row);
         if (!next)
             break;
@@ -292,14 +293,24 @@ void RuvoTextView::paintEvent(QPaintEvent *event)
         const auto caretIn = [&](qsizetype position) {
             return position >= piece.start && position <= piece.end && m_layouts.pieceAt(position) == piece;
         };
+        // The caret spans its screen line's full height, on an empty line too
+        // (where QTextLayout::drawCursor would draw it at half height).
+        const auto drawCaret = [&](int offset, qreal width) {
+            const QTextLine line = layout.lineForTextPosition(offset);
+            if (!line.isValid())
+                return;
+            const QRectF rect(origin.x() + line.cursorToX(offset), origin.y() + line.y(), width,
+                              TextLayoutCache::rowHeight(line));
+            painter.fillRect(rect, palette().brush(QPalette::Text));
+        };
         if (showCaret && caretIn(m_selection.position)) {
             int offset = int(m_selection.position - piece.start);
             if (!m_preedit.isEmpty())
                 offset += layout.preeditAreaText().isEmpty() ? 0 : int(m_preedit.size());
-            layout.drawCursor(&painter, origin, offset, 1);
+            drawCaret(offset, 1);
         }
         if (m_dropCaret && caretIn(*m_dropCaret))
-            layout.drawCursor(&painter, origin, int(*m_dropCaret - piece.start), 2);
+            drawCaret(int(*m_dropCaret - piece.start), 2);
         pieceTop += pieceHeight;
         const std::optional<TextPiece> next = m_layouts.nextPiece(piece);
         if (!next)

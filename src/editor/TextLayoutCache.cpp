@@ -167,11 +167,41 @@ QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
         line.setLineWidth(m_width);
         line.setLeadingIncluded(true); // lines a font's line spacing apart
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += rowHeight(line);
     }
     layout->endLayout();
     m_layouts.insert(piece.start, layout);
     return *layout;
+}
+
+qreal TextLayoutCache::baseline(const QTextLine &line)
+{
+    return line.ascent() + (line.leadingIncluded() ? std::max<qreal>(0, line.leading()) : 0);
+}
+
+int TextLayoutCache::cursorAt(const QTextLayout &layout, const QTextLine &line, qreal x)
+{
+    const int answer = line.xToCursor(x);
+    // On a letter with two or more marks at the start of a row, xToCursor
+    // answers the row's end; an answer far from x gives way to the nearest
+    // cursor position of the row.
+    if (std::abs(line.cursorToX(answer) - x) <= rowHeight(line))
+        return answer;
+    int nearest = answer;
+    qreal nearestDistance = std::abs(line.cursorToX(answer) - x);
+    const int end = line.textStart() + line.textLength();
+    for (int offset = line.textStart(); offset <= end;) {
+        const qreal distance = std::abs(line.cursorToX(offset) - x);
+        if (distance < nearestDistance) {
+            nearest = offset;
+            nearestDistance = distance;
+        }
+        const int next = layout.nextCursorPosition(offset);
+        if (next <= offset)
+            break;
+        offset = next;
+    }
+    return nearest;
 }
 
 TextRow TextLayoutCache::rowAt(qsizetype position)

@@ -67,6 +67,16 @@ public:
     std::optional<TextRow> nextRow(const TextRow &row);
     std::optional<TextRow> previousRow(const TextRow &row);
     QTextLine line(const TextRow &row) { return layout(row.piece).lineAt(row.index); }
+    // The one measure of a screen line that painting, hit testing, the caret
+    // and the ruler share: the laid-out height, fractional (QTextLine::height()
+    // rounds up, and stepping by it drifts from where lines are painted).
+    static qreal rowHeight(const QTextLine &line) { return line.rect().height(); }
+    qreal rowHeight(const TextRow &row) { return rowHeight(line(row)); }
+    // Where the line's glyphs stand, below its top.
+    static qreal baseline(const QTextLine &line);
+    // The cursor position in the row nearest to `x`, as an offset into the
+    // piece: QTextLine::xToCursor, with a check on its answer.
+    static int cursorAt(const QTextLayout &layout, const QTextLine &line, qreal x);
     // Where the row's text starts and ends, in the text.
     qsizetype rowStart(const TextRow &row);
     qsizetype rowEnd(const TextRow &row);

@@ -651,11 +651,36 @@ void TestTextView::contextMenuOffersTheEditCommands()
     }
     QCOMPARE(enabled, (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}));
     const QList<QAction *> actions = menu->actions();
-    const auto cut = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == "Cu&t"; });
+    const auto cut = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == "Cut"; });
     (*cut)->trigger();
     QCOMPARE(view->text(), QStringLiteral(" text"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("some"));
     menu->close();
+    delete menu;
+
+    // Enabled exactly as the Edit menu's items, which ask canPerform: with
+    // no text to select, with an empty text on the clipboard, read-only.
+    const auto agreeWithEditMenu = [view] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(view->viewport(), &event);
+        std::unique_ptr<QMenu> menu(view->findChild<QMenu *>());
+        QVERIFY(menu);
+        const QList<std::pair<QString, CommandId>> items{
+            {"Undo", CommandId::Undo}, {"Redo", CommandId::Redo},   {"Cut", CommandId::Cut},
+            {"Copy", CommandId::Copy}, {"Paste", CommandId::Paste}, {"Select All", CommandId::SelectAll}};
+        for (const auto &[title, command] : items) {
+            const QList<QAction *> actions = menu->actions();
+            const auto item = std::find_if(actions.begin(), actions.end(), [&](QAction *a) { return a->text() == title; });
+            QVERIFY2(item != actions.end(), qPrintable(title));
+            QVERIFY2((*item)->isEnabled() == view->canPerform(command), qPrintable(title));
+        }
+    };
+    view->replaceText(QString());
+    agreeWithEditMenu();
+    QGuiApplication::clipboard()->setText(QString());
+    agreeWithEditMenu();
+    view->setReadOnly(true);
+    agreeWithEditMenu();
 }
 
 void TestTextView::rulerLabelSize_data()
