@@ -114,7 +114,7 @@ void RuvoTextView::setReadOnly(bool readOnly)
 
 void RuvoTextView::refreshFormats()
 {
-    m_layouts.invalidate();
+    m_layouts.refreshFormats();
     viewport()->update();
 }
 
@@ -182,7 +182,7 @@ void RuvoTextView::applyChange(qsizetype position, qsizetype length, const QStri
 {
     const qsizetype oldLines = m_text.lineCount();
     m_text = m_text.replaced(position, length, text);
-    m_layouts.setText(m_text);
+    m_layouts.replaceText(m_text, position, length, text.size());
     m_maximumTop = -1;
     const qsizetype delta = text.size() - length;
     if (position < m_topPosition)

@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 
@@ -10,9 +11,6 @@ namespace {
 
 // Around a cut, only this much text is read to find a grapheme boundary.
 constexpr qsizetype kCutWindow = 64;
-
-// Piece layouts kept at most; a screen needs a few dozen.
-constexpr qsizetype kMaxCachedLayouts = 2000;
 
 } // namespace
 
@@ -55,7 +53,41 @@ void TextLayoutCache::setPreedit(qsizetype position, const QString &text, const 
 
 void TextLayoutCache::invalidate()
 {
-    m_layouts.clear();
+    m_byStart.clear();
+    m_entries.clear();
+}
+
+void TextLayoutCache::replaceText(const TextStorage &text, qsizetype position, qsizetype removed, qsizetype added)
+{
+    // The lines the edit touched, and the one before (a break typed after a
+    // lone "\r" changes how it ends), are laid out again; pieces after them
+    // keep their layouts at their new places.
+    const qsizetype firstLine = std::max<qsizetype>(0, m_text.lineAt(position) - 1);
+    const qsizetype lastLine = m_text.lineAt(position + removed);
+    const qsizetype from = m_text.lineStart(firstLine);
+    const qsizetype to = lastLine + 1 < m_text.lineCount() ? m_text.lineStart(lastLine + 1) : m_text.size() + 1;
+    const qsizetype delta = added - removed;
+    m_text = text;
+    // Display formats move with the edit, but one that met it may have been
+    // cut or dropped: the layouts kept check theirs before use.
+    refreshFormats();
+    m_byStart.clear();
+    for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+        if (entry->start >= from && entry->start < to) {
+            entry = m_entries.erase(entry);
+            continue;
+        }
+        if (entry->start >= to)
+            entry->start += delta;
+        m_byStart.insert(entry->start, entry);
+        ++entry;
+    }
+}
+
+void TextLayoutCache::drop(Entries::iterator entry)
+{
+    m_byStart.remove(entry->start);
+    m_entries.erase(entry);
 }
 
 // The start of the index-th piece of a line: the grapheme boundary at or
@@ -128,19 +160,8 @@ std::optional<TextPiece> TextLayoutCache::previousPiece(const TextPiece &piece) 
     return pieceAt(m_text.lineEnd(piece.line - 1));
 }
 
-QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
+QList<QTextLayout::FormatRange> TextLayoutCache::formatsOf(const TextPiece &piece) const
 {
-    if (const auto found = m_layouts.constFind(piece.start); found != m_layouts.cend())
-        return **found;
-    if (m_layouts.size() >= kMaxCachedLayouts)
-        m_layouts.clear(); // nobody holds a layout across calls that add one
-    auto layout = std::make_shared<QTextLayout>(m_text.mid(piece.start, piece.end - piece.start), m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(m_tabStop);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-
     QList<QTextLayout::FormatRange> formats;
     if (m_formats)
         formats = m_formats(piece.start, piece.end);
@@ -148,7 +169,6 @@ QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
                            && pieceAt(m_preeditPosition) == piece;
     if (composing) {
         const qsizetype at = m_preeditPosition - piece.start;
-        layout->setPreeditArea(int(at), m_preeditText);
         // Formats count positions in the text with the composition in it.
         for (QTextLayout::FormatRange &range : formats) {
             if (range.start >= at)
@@ -159,7 +179,37 @@ QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
             formats.append(range);
         }
     }
-    layout->setFormats(formats);
+    return formats;
+}
+
+QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
+{
+    if (const auto found = m_byStart.constFind(piece.start); found != m_byStart.cend()) {
+        const Entries::iterator entry = *found;
+        bool current = entry->formatsGeneration == m_formatsGeneration;
+        if (!current && entry->layout->formats() == formatsOf(piece)) {
+            entry->formatsGeneration = m_formatsGeneration;
+            current = true;
+        }
+        if (current) {
+            m_entries.splice(m_entries.begin(), m_entries, entry);
+            return *entry->layout;
+        }
+        drop(entry);
+    }
+    if (qsizetype(m_entries.size()) >= kMaxCachedLayouts)
+        drop(std::prev(m_entries.end()));
+    auto layout = std::make_unique<QTextLayout>(m_text.mid(piece.start, piece.end - piece.start), m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(m_tabStop);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const bool composing = m_preeditPosition >= piece.start && m_preeditPosition <= piece.end
+                           && pieceAt(m_preeditPosition) == piece;
+    if (composing)
+        layout->setPreeditArea(int(m_preeditPosition - piece.start), m_preeditText);
+    layout->setFormats(formatsOf(piece));
 
     layout->beginLayout();
     qreal y = 0;
@@ -170,8 +220,9 @@ QTextLayout &TextLayoutCache::layout(const TextPiece &piece)
         y += rowHeight(line);
     }
     layout->endLayout();
-    m_layouts.insert(piece.start, layout);
-    return *layout;
+    m_entries.push_front({piece.start, std::move(layout), m_formatsGeneration});
+    m_byStart.insert(piece.start, m_entries.begin());
+    return *m_entries.front().layout;
 }
 
 qreal TextLayoutCache::baseline(const QTextLine &line)

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -37,15 +38,25 @@ struct TextRow {
 
 // The layouts of the pieces in and near view, wrapped to the view's width,
 // with the display formats they are painted with. Only what is asked for is
-// laid out; any change to the text, the width or the font drops them all.
+// laid out. An edit drops the layouts of the lines it touched and keeps the
+// others; new display formats are compared piece by piece as pieces are
+// asked for; a change of width or font drops them all.
 class TextLayoutCache {
 public:
     static constexpr qsizetype kPieceUnits = 2048;
+    // Piece layouts kept at most; a screen needs a few dozen.
+    static constexpr qsizetype kMaxCachedLayouts = 2000;
 
     using FormatSource = std::function<QList<QTextLayout::FormatRange>(qsizetype start, qsizetype end)>;
 
     const TextStorage &text() const { return m_text; }
     void setText(const TextStorage &text);
+    // The text after an edit that made [position, position + removed) of the
+    // current text `added` units long.
+    void replaceText(const TextStorage &text, qsizetype position, qsizetype removed, qsizetype added);
+    // The display formats changed somewhere: each layout checks its own
+    // before it is used next.
+    void refreshFormats() { ++m_formatsGeneration; }
     void setWidth(qreal width);
     qreal width() const { return m_width; }
     void setFont(const QFont &font);
@@ -59,7 +70,9 @@ public:
     std::optional<TextPiece> nextPiece(const TextPiece &piece) const;
     std::optional<TextPiece> previousPiece(const TextPiece &piece) const;
 
-    // Laid out with its formats; valid until the next change of the cache.
+    // Laid out with its formats. Valid until the next change of the text,
+    // width or font; asking for other layouts evicts only the least recently
+    // used one, never one asked for since.
     QTextLayout &layout(const TextPiece &piece);
     qreal height(const TextPiece &piece) { return layout(piece).boundingRect().height(); }
 
@@ -82,7 +95,16 @@ public:
     qsizetype rowEnd(const TextRow &row);
 
 private:
+    struct Entry {
+        qsizetype start; // of the piece
+        std::unique_ptr<QTextLayout> layout;
+        quint64 formatsGeneration;
+    };
+    using Entries = std::list<Entry>;
+
     qsizetype cut(qsizetype lineStart, qsizetype lineEnd, qsizetype index) const;
+    QList<QTextLayout::FormatRange> formatsOf(const TextPiece &piece) const;
+    void drop(Entries::iterator entry);
 
     TextStorage m_text;
     qreal m_width = 100;
@@ -92,7 +114,9 @@ private:
     qsizetype m_preeditPosition = -1;
     QString m_preeditText;
     QList<QTextLayout::FormatRange> m_preeditFormats;
-    QHash<qsizetype, std::shared_ptr<QTextLayout>> m_layouts; // by piece start
+    Entries m_entries; // the most recently used first
+    QHash<qsizetype, Entries::iterator> m_byStart;
+    quint64 m_formatsGeneration = 0;
 };
 
 } // namespace ruvo
