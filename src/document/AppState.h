@@ -118,6 +118,12 @@ private:
     void assign(T &member, const T &value, Signal signal);
     // After a failed save of a titled document: the Save panel in its folder.
     bool saveElsewhere(QWidget *window);
+    // Before a save over the current file: false when the file changed on
+    // disk since it was last read or written and the user chose to reload it.
+    bool keepsOtherAppsChange(QWidget *window);
+    // The question about a file another program changed: true for "Reload".
+    bool askToReload(QWidget *window);
+    void reloadFrom(const TextStorage &disk);
     void setDirty(bool dirty);
 
     struct MatchCache {

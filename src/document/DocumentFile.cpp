@@ -131,6 +131,8 @@ void AppState::loadDocument(const TextStorage &text, const QUrl &url)
 
 bool AppState::saveToURL(const QUrl &url, QWidget *window)
 {
+    if (m_currentFileURL == url && !keepsOtherAppsChange(window))
+        return false;
     const QString failure = writeFileAtomically(url, m_text.toUtf8());
     if (!failure.isEmpty()) {
         showAlert(QStringLiteral("Could not save %1.").arg(quoted(lastPathComponent(url))), failure, window);
@@ -194,6 +196,48 @@ bool AppState::confirmSaveChanges(QWidget *window)
     }
 }
 
+bool AppState::askToReload(QWidget *window)
+{
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    Alert alert{
+        QStringLiteral("%1 was changed by another app.").arg(quoted(lastPathComponent(*m_currentFileURL))),
+        QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your changes, "
+                       "saving overwrites the other app’s version."),
+        {QStringLiteral("Reload"), QStringLiteral("Keep My Changes")},
+    };
+    // Return (or Escape) never throws away what the user typed.
+    alert.defaultButton = 1;
+    return Dialogs::current().runAlert(alert, window) == 0;
+}
+
+void AppState::reloadFrom(const TextStorage &disk)
+{
+    savedText = disk;
+    setText(disk);
+    updateDirty();
+}
+
+bool AppState::keepsOtherAppsChange(QWidget *window)
+{
+    // Changes are otherwise noticed only on coming back to the front, so a
+    // save while ruvo stayed there would overwrite them unasked.
+    const std::optional<FileStamp> stamp = FileStamp::of(*m_currentFileURL);
+    if (!stamp || stamp == diskStamp)
+        return true;
+    diskStamp = stamp;
+    const StorageReadResult read = readStorage(*m_currentFileURL);
+    if (!read.text || *read.text == savedText || *read.text == m_text)
+        return true;
+    if (!askToReload(window))
+        return true;
+    reloadFrom(*read.text);
+    return false;
+}
+
 void AppState::checkForExternalChange(QWidget *window)
 {
     if (!m_currentFileURL)
@@ -214,26 +258,9 @@ void AppState::checkForExternalChange(QWidget *window)
         updateDirty();
         return;
     }
-    if (m_isDirty) {
-        if (window) {
-            window->show();
-            window->raise();
-            window->activateWindow();
-        }
-        Alert alert{
-            QStringLiteral("%1 was changed by another app.").arg(quoted(lastPathComponent(url))),
-            QStringLiteral("Reloading it discards the unsaved changes you made in ruvo. If you keep your changes, "
-                           "saving overwrites the other app’s version."),
-            {QStringLiteral("Reload"), QStringLiteral("Keep My Changes")},
-        };
-        // Return (or Escape) never throws away what the user typed.
-        alert.defaultButton = 1;
-        if (Dialogs::current().runAlert(alert, window) != 0)
-            return;
-    }
-    savedText = disk;
-    setText(disk);
-    updateDirty();
+    if (m_isDirty && !askToReload(window))
+        return;
+    reloadFrom(disk);
 }
 
 } // namespace ruvo

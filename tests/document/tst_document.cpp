@@ -16,7 +16,11 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 using namespace ruvo;
 using ruvo::test::readFile;
@@ -88,6 +92,8 @@ private slots:
     void externalChange_data();
     void externalChange();
     void keepMyChangesAsksOncePerVersion();
+    void saveAsksAboutAChangeOnDisk_data();
+    void saveAsksAboutAChangeOnDisk();
 };
 
 void DocumentTest::newDocumentIsUntitledAndClean()
@@ -431,20 +437,26 @@ void DocumentTest::fileOfAnotherOwnerIsWrittenInPlace()
 void DocumentTest::killedSaveLeavesOldOrNewWhole_data()
 {
     QTest::addColumn<bool>("hardLink");
-    QTest::newRow("new file renamed over the old") << false;
-    QTest::newRow("written in place beside a hard link") << true;
+    QTest::addColumn<QString>("during"); // the kill comes once an entry starting so appears
+    QTest::newRow("new file renamed over the old") << false << ".big.txt.ruvo-";
+    QTest::newRow("written in place beside a hard link") << true << "big.txt.ruvo-backup-";
 }
 
-// A save killed at any moment leaves the old or the new text whole: in the
-// file, or (written in place) in the copy kept beside it.
+// A save killed at any moment leaves the old or the new text whole, and the
+// next save of the file leaves nothing of the killed one behind.
 void DocumentTest::killedSaveLeavesOldOrNewWhole()
 {
     QFETCH(bool, hardLink);
-    const QByteArray oldText = QByteArray("old contents\n").repeated(100000);
+    QFETCH(QString, during);
+#ifdef Q_OS_LINUX
+    // What a killed save left running ends up here, to be waited for.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+#endif
+    const QByteArray oldText = QByteArray("old contents\n").repeated(100'000);
     const qint64 newLength = 6'000'000;
     QRandomGenerator random(hardLink ? 7 : 11);
     QSet<QString> outcomes;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.txt"));
         QVERIFY(writeFile(path, oldText));
@@ -454,26 +466,28 @@ void DocumentTest::killedSaveLeavesOldOrNewWhole()
         QProcess child;
         child.start(QStringLiteral(RUVO_SAVE_CHILD), {path, QStringLiteral("-"), QString::number(newLength)});
         QVERIFY(child.waitForReadyRead(60000)); // "saving"
-        QThread::usleep(random.bounded(round * 40000 + 1));
+        const QDir folder(dir.path());
+        while (child.state() == QProcess::Running
+               && !folder.entryList(QDir::Files | QDir::Hidden).join(u',').contains(during)) {
+        }
+        QThread::usleep(random.bounded(round * 5000 + 1));
         child.kill();
         child.waitForFinished();
+#ifdef Q_OS_LINUX
+        while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+        }
+#endif
 
         const QByteArray disk = readFile(path);
-        QString outcome;
-        if (disk == oldText) {
-            outcome = QStringLiteral("old");
-        } else if (disk == QByteArray(newLength, 'n')) {
-            outcome = QStringLiteral("new");
-        } else {
-            // Only a file written in place may be caught half-way; its old text is beside it.
-            QVERIFY2(hardLink, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(disk.size())));
-            bool kept = false;
-            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-                kept = kept || readFile(dir.filePath(name)) == oldText;
-            QVERIFY2(kept, qPrintable(QStringLiteral("round %1: no whole copy of the old text").arg(round)));
-            outcome = QStringLiteral("part, old text beside it");
-        }
+        const QString outcome = disk == oldText                   ? QStringLiteral("old")
+                              : disk == QByteArray(newLength, 'n') ? QStringLiteral("new")
+                                                                   : QStringLiteral("torn");
+        QVERIFY2(outcome != u"torn", qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(disk.size())));
         outcomes.insert(outcome);
+
+        const QMultiMap<QString, QString> facts = runSaveChild({path, QStringLiteral("x"), QStringLiteral("10")});
+        QCOMPARE(facts.value(QStringLiteral("disk")), QStringLiteral("new"));
+        QCOMPARE(facts.value(QStringLiteral("entries")), hardLink ? QStringLiteral("big.txt,link.txt") : QStringLiteral("big.txt"));
     }
     qInfo() << "outcomes:" << outcomes.values();
 }
@@ -717,6 +731,66 @@ void DocumentTest::keepMyChangesAsksOncePerVersion()
     QVERIFY(state.saveToURL(QUrl::fromLocalFile(path)));
     QCOMPARE(readFile(path), QByteArray("mine"));
     QVERIFY(!state.isDirty());
+}
+
+void DocumentTest::saveAsksAboutAChangeOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("disk");  // what another program writes while ruvo stays in front; empty: delete
+    QTest::addColumn<QString>("writer");   // as in externalChange
+    QTest::addColumn<QString>("answer");   // empty: no question expected
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("Keep My Changes overwrites") << QByteArray("theirs") << "" << "Keep My Changes" << true
+                                                << QByteArray("mine") << "mine";
+    QTest::newRow("Reload keeps their version") << QByteArray("theirs") << "" << "Reload" << false
+                                                << QByteArray("theirs") << "theirs";
+    QTest::newRow("same size and old date") << QByteArray("SAVED") << "cp -p" << "Reload" << false
+                                            << QByteArray("SAVED") << "SAVED";
+    QTest::newRow("touched, same content") << QByteArray("saved") << "" << "" << true << QByteArray("mine") << "mine";
+    QTest::newRow("deleted") << QByteArray() << "" << "" << true << QByteArray("mine") << "mine";
+}
+
+// A change on disk made while ruvo stayed in front is not overwritten unasked.
+void DocumentTest::saveAsksAboutAChangeOnDisk()
+{
+    QFETCH(QByteArray, disk);
+    QFETCH(QString, writer);
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QString, textAfter);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    const QUrl url = QUrl::fromLocalFile(path);
+    QVERIFY(writeFile(path, "saved"));
+    AppState state;
+    state.loadDocument(QStringLiteral("saved"), url);
+    state.setText(QStringLiteral("mine"));
+    if (disk.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+    } else if (writer.isEmpty()) {
+        QVERIFY(writeFile(path, disk));
+        setModified(path, 5);
+    } else {
+        QVERIFY(test::rewriteKeepingDateAndSize(path, disk, true));
+    }
+
+    ScopedScriptedDialogs dialogs;
+    if (!answer.isEmpty())
+        dialogs->answerAlert(answer);
+    QCOMPARE(state.saveToURL(url), saved);
+    QCOMPARE(dialogs->alerts().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("“shared.txt” was changed by another app."));
+    QCOMPARE(readFile(path), fileAfter);
+    QCOMPARE(state.text().toString(), textAfter);
+    QVERIFY(!state.isDirty());
+    // The version on disk now is the one known: the next save asks nothing.
+    state.setText(QStringLiteral("later"));
+    QVERIFY(state.saveToURL(url));
+    QCOMPARE(dialogs->alerts().size(), answer.isEmpty() ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(DocumentTest)
