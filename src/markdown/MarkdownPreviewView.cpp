@@ -3,6 +3,7 @@
 #include "images/MarkdownImageLoader.h"
 #include "markdown/MarkdownPreviewImageProvider.h"
 #include "markdown/MarkdownRenderer.h"
+#include "platform/DesktopRoute.h"
 #include "platform/Dialogs.h"
 
 #include <QEvent>
@@ -22,12 +23,6 @@ constexpr int kRelayoutDelayMs = 50;
 bool isTextFile(const QFileInfo &info)
 {
     return info.isFile() && QMimeDatabase().mimeTypeForFile(info).inherits(QStringLiteral("text/plain"));
-}
-
-// Files the desktop might run rather than show are revealed in their folder.
-bool mightRun(const QFileInfo &info)
-{
-    return info.isExecutable() || info.suffix().compare(QLatin1StringView("desktop"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -135,24 +130,20 @@ void MarkdownPreviewView::openLink(const QUrl &href)
     const auto target = linkTarget(href, m_inputs.baseURL);
     if (!target)
         return;
-    const QString scheme = target->scheme().toLower();
-    if (target->isLocalFile()) {
-        const QFileInfo info(target->toLocalFile());
-        if (isTextFile(info) && m_openTextFile) {
-            m_openTextFile(*target);
-            return;
-        }
-        if (info.isFile() && mightRun(info)) {
-            Dialogs::current().openExternally(QUrl::fromLocalFile(info.absolutePath()));
-            return;
-        }
-        Dialogs::current().openExternally(*target);
+    if (target->isLocalFile() && isTextFile(QFileInfo(target->toLocalFile())) && m_openTextFile) {
+        m_openTextFile(*target);
         return;
     }
-    // Only schemes that lead to a page or a mail; others could start any
-    // program registered for them.
-    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto" || scheme == u"ftp")
+    switch (desktopRoute(*target)) {
+    case DesktopRoute::Open:
         Dialogs::current().openExternally(*target);
+        break;
+    case DesktopRoute::RevealFolder:
+        Dialogs::current().openExternally(QUrl::fromLocalFile(QFileInfo(target->toLocalFile()).absolutePath()));
+        break;
+    case DesktopRoute::Nothing:
+        break;
+    }
 }
 
 } // namespace ruvo

@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/DesktopRoute.h"
+
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QLocale>
@@ -109,6 +111,9 @@ QList<QUrl> QtDialogs::execOpenPanel(const OpenPanel &panel, QWidget *parent)
 
 bool QtDialogs::openExternally(const QUrl &url)
 {
+    // The last gate before the desktop, whatever the caller decided.
+    if (desktopRoute(url) != DesktopRoute::Open)
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

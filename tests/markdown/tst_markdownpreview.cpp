@@ -221,6 +221,7 @@ void TestMarkdownPreview::linksOpen_data()
     QTest::newRow("script scheme ignored") << QStringLiteral("javascript:alert(1)") << true << QString() << QString();
     // A program is shown in its folder rather than started.
     QTest::newRow("executable revealed in its folder") << QStringLiteral("tool") << true << QString() << QStringLiteral(".");
+    QTest::newRow("Java archive revealed in its folder") << QStringLiteral("tool.jar") << true << QString() << QStringLiteral(".");
 }
 
 void TestMarkdownPreview::linksOpen()
@@ -234,6 +235,7 @@ void TestMarkdownPreview::linksOpen()
     QVERIFY(test::writeFile(dir.filePath(QStringLiteral("pic.png")), pngBytes(QSize(4, 4))));
     QVERIFY(test::writeFile(dir.filePath(QStringLiteral("tool")), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)));
     QFile::setPermissions(dir.filePath(QStringLiteral("tool")), QFile::ReadOwner | QFile::ExeOwner);
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("tool.jar")), QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10)));
     const QUrl folder = QUrl::fromLocalFile(dir.path());
     const auto expectedURL = [&](const QString &name) {
         if (name.contains(u':'))
