@@ -31,8 +31,14 @@ QFont systemFont(QFontDatabase::SystemFont kind, double pointSize)
     return font;
 }
 
+// No installed font has a longer name, and looking one up costs time in
+// proportion to its length for every face installed.
+constexpr qsizetype kLongestFontName = 500;
+
 std::optional<QFont> fontNamed(const QString &name, double pointSize)
 {
+    if (name.size() > kLongestFontName)
+        return std::nullopt;
     if (const auto keyword = fontKeyword(name))
         return systemFont(*keyword, pointSize);
     if (auto font = fontWithPostScriptName(name, pointSize))
@@ -61,9 +67,7 @@ qsizetype commonSuffixLength(const std::u32string &a, const std::u32string &b)
     return std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin();
 }
 
-} // namespace
-
-FontResolution resolveFontNames(const QStringList &names, double pointSize)
+FontResolution findFont(const QStringList &names, double pointSize)
 {
     FontResolution resolution;
     for (const QString &name : names) {
@@ -76,6 +80,25 @@ FontResolution resolveFontNames(const QStringList &names, double pointSize)
     }
     resolution.font = systemFont(QFontDatabase::GeneralFont, pointSize);
     resolution.usedName = QStringLiteral("system");
+    return resolution;
+}
+
+} // namespace
+
+FontResolution resolveFontNames(const QStringList &names, double pointSize)
+{
+    // Every window and export resolves the same configuration, and the
+    // installed fonts stay as they were found at start: one search serves all.
+    // Sizes differ (the issue's, the editor's, the export's); the face does not.
+    struct Resolved {
+        QStringList names;
+        FontResolution resolution;
+    };
+    static std::optional<Resolved> last;
+    if (!last || last->names != names)
+        last = Resolved{names, findFont(names, pointSize)};
+    FontResolution resolution = last->resolution;
+    resolution.font.setPointSizeF(pointSize);
     return resolution;
 }
 
@@ -93,7 +116,9 @@ QStringList fontIssues(const RuvoConfig &config)
     const QStringList installed = availableFonts();
     QStringList descriptions;
     for (const QString &name : resolution.missedNames) {
-        if (const std::optional<QString> suggestion = suggestFont(name, installed))
+        const std::optional<QString> suggestion =
+            name.size() > kLongestFontName ? std::nullopt : suggestFont(name, installed);
+        if (suggestion)
             descriptions << QStringLiteral("%1 (did you mean %2?)").arg(quoted(name), quoted(*suggestion));
         else
             descriptions << quoted(name);

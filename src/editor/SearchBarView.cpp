@@ -35,6 +35,10 @@ constexpr qreal kHoverFillOpacity = 0.12;
 constexpr QMargins kShadowMargins{10, 8, 10, 12};
 constexpr int kShadowBlur = 5;
 constexpr QPoint kShadowOffset{0, 2};
+// The field lays out and draws its whole text again and again (each blink of
+// the caret); a pasted run of tens of thousands of combining marks kept a
+// core busy. No search needs more than this many characters.
+constexpr int kLongestSearch = 1000;
 
 enum class Symbol { MagnifyingGlass, ChevronUp, ChevronDown, XMark };
 
@@ -298,6 +302,7 @@ SearchBarView::SearchBarView(Actions actions, QWidget *host)
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Search"));
+    m_field->setMaxLength(kLongestSearch);
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
@@ -361,7 +366,7 @@ void SearchBarView::update(const Inputs &inputs)
     m_inputs = inputs;
     // setText would move the caret to the end and drop the field's undo
     // history, so only a real change from outside is written.
-    if (m_field->text() != inputs.text)
+    if (m_field->text() != inputs.text.left(kLongestSearch))
         m_field->setText(inputs.text);
     refreshCount();
     if (inputs.isVisible)

@@ -52,6 +52,7 @@ private slots:
     void triesNamesInOrder();
     void fontIssues_data();
     void fontIssues();
+    void hugeNameEveryWindow();
     void adviceNamesThePlatformsTools();
     void suggestFont_data();
     void suggestFont();
@@ -197,6 +198,24 @@ void TestFonts::fontIssues()
     QFETCH(QStringList, issues);
 
     QCOMPARE(ruvo::fontIssues(configWithFonts(names)), issues);
+}
+
+// A 100 MB name once took seconds to look up, at start and again for every
+// window. It is reported, and the next name still serves each window at its
+// own size.
+void TestFonts::hugeNameEveryWindow()
+{
+    const QStringList names{QString(100'000'000, u'x'), QStringLiteral("DejaVuSans")};
+    const QStringList issues = ruvo::fontIssues(configWithFonts(names));
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues[0].contains(QStringLiteral("using “DejaVuSans”")));
+    for (const double size : {13.0, 13.0, 9.5, 20.0}) {
+        const FontResolution resolution = resolveFontNames(names, size);
+        QCOMPARE(resolution.usedName, QStringLiteral("DejaVuSans"));
+        QCOMPARE(resolution.missedNames.size(), 1);
+        QCOMPARE(QFontInfo(resolution.font).family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(resolution.font.pointSizeF(), size);
+    }
 }
 
 void TestFonts::adviceNamesThePlatformsTools()

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -118,6 +119,7 @@ private slots:
     void submitKeysStepAndKeepFocus_data();
     void submitKeysStepAndKeepFocus();
     void typingReportsOnlyTheUsersEdits();
+    void hugePasteIsCapped();
     void closeClearsTextThenHides_data();
     void closeClearsTextThenHides();
     void pointingHandEndsWithTheBar_data();
@@ -243,6 +245,29 @@ void TestSearchBar::typingReportsOnlyTheUsersEdits()
     owner.push();
     QCOMPARE(owner.field()->text(), QStringLiteral("abd"));
     QCOMPARE(owner.log.size(), 2);
+}
+
+// A run of 80,000 combining marks, laid out again at every blink of the
+// caret, kept a core busy while the field had focus: the field keeps a start
+// of it short enough to lay out at once.
+void TestSearchBar::hugePasteIsCapped()
+{
+    SearchOwner owner(QStringLiteral("abc"));
+    QVERIFY(owner.open());
+    QTRY_VERIFY(owner.field()->hasFocus());
+
+    const QString run = u'a' + QString(80'000, QChar(0x0301));
+    QApplication::clipboard()->setText(run);
+    QTest::keySequence(owner.field(), QKeySequence::Paste);
+    const QString kept = owner.field()->text();
+    QVERIFY(!kept.isEmpty());
+    QVERIFY2(kept.size() <= 2000, qPrintable(QString::number(kept.size())));
+    QVERIFY(run.startsWith(kept));
+    // The search is what the field holds, and pushing it back changes nothing.
+    QCOMPARE(owner.searchText, kept);
+    owner.field()->setCursorPosition(1);
+    owner.push();
+    QCOMPARE(owner.field()->cursorPosition(), 1);
 }
 
 void TestSearchBar::closeClearsTextThenHides_data()
