@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/BuildInfo.h"
 #include "platform/FileURL.h"
@@ -25,7 +26,28 @@ QList<QUrl> fileURLs(const QStringList &paths)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ruvo::CommandLine commandLine = ruvo::parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case ruvo::CommandLine::Action::Help:
+        std::fputs(qPrintable(ruvo::usageText()), stdout);
+        return 0;
+    case ruvo::CommandLine::Action::Version:
+        std::fputs(qPrintable(ruvo::versionText()), stdout);
+        return 0;
+    case ruvo::CommandLine::Action::Invalid:
+        std::fprintf(stderr, "ruvo: unknown option '%s'\nTry 'ruvo --help' for more information.\n",
+                     qPrintable(commandLine.badOption));
+        return 2;
+    case ruvo::CommandLine::Action::Open:
+        break;
+    }
+
+    // Qt sees no arguments: its own options would take file names for themselves.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     QApplication::setOrganizationName(QStringLiteral("ruvo"));
     QApplication::setApplicationDisplayName(QStringLiteral("ruvo"));
@@ -37,7 +59,7 @@ int main(int argc, char *argv[])
     // Paths are made absolute here, against this process's working directory;
     // "..", which may follow a link, is left for the receiver to resolve.
     QStringList paths;
-    for (const QString &argument : app.arguments().mid(1))
+    for (const QString &argument : commandLine.paths)
         paths.append(ruvo::absolutePathKeepingLinks(argument));
 
     ruvo::SingleInstance instance;
