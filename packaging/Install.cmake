@@ -9,6 +9,26 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/ruvo.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${RUVO_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS ruvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Manual pages and the Debian changelog go in compressed, without a time
+# stamp, so that two builds give the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ruvo.1.in ${CMAKE_BINARY_DIR}/packaging/ruvo.1 @ONLY)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ruvo developers <developers@ruvo.org>" CACHE STRING "Maintainer field of the .deb")
+execute_process(COMMAND date -u -R -d ${RUVO_RELEASE_DATE} OUTPUT_VARIABLE RUVO_CHANGELOG_DATE
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+set(ruvo_gzipped)
+foreach(name ruvo.1 changelog.Debian)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${name}.gz
+    COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/packaging/${name}
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${name}
+    COMMENT "Compressing ${name}")
+  list(APPEND ruvo_gzipped ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+endforeach()
+add_custom_target(ruvo_docs DEPENDS ${ruvo_gzipped})
+add_dependencies(ruvo ruvo_docs)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ruvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${RUVO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${RUVO_APP_ID}.metainfo.xml
@@ -33,8 +53,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${RUVO_BUILD_NUMBER})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ruvo developers" CACHE STRING "Maintainer field of the .deb")
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+# Whatever the builder's umask, the folders in the package are 0755.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Shared libraries are found by dpkg-shlibdeps; Qt's platform plugins are
 # loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -14,6 +14,8 @@ packages=(
   poppler-utils
   clang libclang-rt-14-dev
   acl
+  lintian
+  qt6-wayland weston wl-clipboard
 )
 
 missing=()
