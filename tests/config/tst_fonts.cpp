@@ -201,11 +201,13 @@ void TestFonts::fontIssues()
 }
 
 // A 100 MB name once took seconds to look up, at start and again for every
-// window. It is reported, and the next name still serves each window at its
-// own size.
+// window. No font has such a name, so it is not looked up at all, not even
+// as a keyword among blanks; it is reported, and the next name serves each
+// window at its own size.
 void TestFonts::hugeNameEveryWindow()
 {
-    const QStringList names{QString(100'000'000, u'x'), QStringLiteral("DejaVuSans")};
+    const QString blanks(50'000'000, u' ');
+    const QStringList names{blanks + QStringLiteral("monospace") + blanks, QStringLiteral("DejaVuSans")};
     const QStringList issues = ruvo::fontIssues(configWithFonts(names));
     QCOMPARE(issues.size(), 1);
     QVERIFY(issues[0].contains(QStringLiteral("using “DejaVuSans”")));
