@@ -343,14 +343,8 @@ void MarkdownDocumentBuilder::leave(cmark_node *node)
         --m_inline.strike;
         invalidateCharFormat();
     } else if (hasTypeString(node, "table")) {
-        if (m_table) {
-            m_cursor = m_table->lastCursorPosition();
-            m_cursor.movePosition(QTextCursor::NextBlock);
-            m_frames.pop_back();
-            m_table = nullptr;
-            m_blockFresh = true;
-            m_atFrameStart = false;
-        }
+        if (m_table)
+            endTable();
     } else if (hasTypeString(node, "table_cell")) {
         m_inline = {};
         invalidateCharFormat();
@@ -528,7 +522,10 @@ void MarkdownDocumentBuilder::beginHeading(cmark_node *node)
     charFormat.setFontWeight(style.weight);
     if (style.foreground && m_quoteDepth == 0)
         charFormat.setForeground(color(*style.foreground));
-    const QString slug = headingSlug(plainTextOf(node));
+    // A repeated heading is told apart by "-1", "-2" … after its name.
+    QString slug = headingSlug(plainTextOf(node));
+    if (const int repeats = m_headingSlugs[slug]++; repeats > 0)
+        slug += u'-' + QString::number(repeats);
     if (!slug.isEmpty())
         charFormat.setAnchorNames({slug});
     beginBlock(format, charFormat);
@@ -718,6 +715,11 @@ void MarkdownDocumentBuilder::beginTable(cmark_node *node)
         m_table = nullptr;
         return;
     }
+    insertTable(rows, columns, 1);
+}
+
+void MarkdownDocumentBuilder::insertTable(int rows, int columns, int headerRows)
+{
     QTextTableFormat format;
     format.setBorder(1);
     format.setBorderBrush(color(m_theme.border));
@@ -725,7 +727,7 @@ void MarkdownDocumentBuilder::beginTable(cmark_node *node)
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(0);
-    format.setHeaderRowCount(1);
+    format.setHeaderRowCount(headerRows);
     format.setMargin(0);
     format.setLeftMargin(indentLevel() * m_document.indentWidth());
     format.setBottomMargin(em(m_theme.paragraphSpacing));
@@ -764,9 +766,10 @@ void MarkdownDocumentBuilder::beginTableCell()
     beginBlock(format, charFormat);
 }
 
-// Raw HTML outside paragraphs: the few tags the document can show (line
-// breaks, bold, italic, links, headings, centred blocks, images) take effect;
-// every other tag is shown as written. Comments are not shown.
+// Raw HTML outside paragraphs: the tags people write in READMEs take effect
+// (paragraphs and divisions, centring, headings, details shown open with
+// their summary, lists, tables, preformatted text, rules, and the inline
+// tags); every other tag is shown as written. Comments are not shown.
 void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
 {
     placePendingMarker();
@@ -777,6 +780,12 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
         QTextBlockFormat format = paragraphFormat();
         if (centred > 0)
             format.setAlignment(Qt::AlignHCenter);
+        if (!m_htmlListNumbers.empty())
+            format.setIndent(qMin(indentLevel() + int(m_htmlListNumbers.size()), kMaxIndentLevel));
+        if (m_inPre) {
+            format.setBackground(color(m_theme.codeBlockBackground));
+            format.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        }
         QTextCharFormat charFormat = blockCharFormat();
         if (headingLevel > 0) {
             const MarkdownHeadingStyle &style = m_theme.headings[headingLevel - 1];
@@ -791,52 +800,193 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
         if (!blockOpen)
             openBlock(0);
     };
-    for (const HtmlToken &token : tokenizeHtml(html)) {
+    const QList<HtmlToken> tokens = tokenizeHtml(html);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const HtmlToken &token = tokens[i];
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
         switch (token.kind) {
         case HtmlToken::Kind::Comment:
         case HtmlToken::Kind::Declaration:
             continue;
         case HtmlToken::Kind::Text: {
-            QString text = collapsedWhitespace(decodeHtmlEntities(token.source));
-            if (!blockOpen && text.startsWith(u' '))
+            QString decoded = decodeHtmlEntities(token.source);
+            if (m_inPre) {
+                // Lines stay lines; the breaks right after <pre> and before </pre> are not ones.
+                if (i + 1 < tokens.size() && tokens[i + 1].name == u"pre" && decoded.endsWith(u'\n'))
+                    decoded.chop(1);
+                const QStringList lines = decoded.split(u'\n');
+                for (qsizetype line = 0; line < lines.size(); ++line) {
+                    if (line > 0 && blockOpen)
+                        insertText(QString(QChar::LineSeparator));
+                    if (!lines[line].isEmpty()) {
+                        ensureBlock();
+                        insertText(lines[line]);
+                    }
+                }
+                continue;
+            }
+            QString text = collapsedWhitespace(decoded);
+            if ((!blockOpen || m_cursor.atBlockStart()) && text.startsWith(u' '))
                 text.remove(0, 1);
-            if (text.isEmpty())
+            if (text.isEmpty() || (m_table && text == u" "))
                 continue;
             ensureBlock();
             insertText(text);
             continue;
         }
         case HtmlToken::Kind::StartTag:
-            if (token.name == u"p" || token.name == u"div" || token.name == u"center") {
-                blockOpen = false;
-                if (token.name == u"center" || token.attributes.value(QStringLiteral("align")).toLower() == u"center") {
-                    ++centred;
-                    centringTags.push_back(token.name);
-                }
-                continue;
-            }
-            if (isHeadingTag(token.name)) {
-                openBlock(token.name[1].digitValue());
-                continue;
-            }
-            break;
         case HtmlToken::Kind::EndTag:
-            if (token.name == u"p" || token.name == u"div" || token.name == u"center" || isHeadingTag(token.name)) {
-                blockOpen = false;
-                const auto it = std::find(centringTags.rbegin(), centringTags.rend(), token.name);
+            break;
+        }
+        const QString &name = token.name;
+        if (name == u"p" || name == u"div" || name == u"center" || name == u"details") {
+            blockOpen = false;
+            if (start && (name == u"center" || token.attributes.value(QStringLiteral("align")).toLower() == u"center")) {
+                ++centred;
+                centringTags.push_back(name);
+            } else if (!start) {
+                const auto it = std::find(centringTags.rbegin(), centringTags.rend(), name);
                 if (it != centringTags.rend()) {
                     centringTags.erase(std::next(it).base());
                     --centred;
                 }
-                continue;
             }
-            break;
+            continue;
+        }
+        if (isHeadingTag(name)) {
+            if (start)
+                openBlock(name[1].digitValue());
+            else
+                blockOpen = false;
+            continue;
+        }
+        if (name == u"summary") {
+            // Shown open, so the summary reads as the title of what follows.
+            if (start) {
+                openBlock(0);
+                ++m_inline.htmlBold;
+                insertText(QStringLiteral("▾ "));
+            } else {
+                blockOpen = false;
+            }
+            invalidateCharFormat();
+            continue;
+        }
+        if (name == u"pre") {
+            m_inPre = start;
+            blockOpen = false;
+            invalidateCharFormat();
+            continue;
+        }
+        if (name == u"hr") {
+            addThematicBreak();
+            blockOpen = false;
+            continue;
+        }
+        if (name == u"ul" || name == u"ol") {
+            if (start)
+                m_htmlListNumbers.push_back(name == u"ol" ? qMax(1, token.attributes.value(QStringLiteral("start")).toInt()) : 0);
+            else if (!m_htmlListNumbers.empty())
+                m_htmlListNumbers.pop_back();
+            blockOpen = false;
+            continue;
+        }
+        if (name == u"li") {
+            blockOpen = false;
+            if (start) {
+                openBlock(0);
+                int *number = m_htmlListNumbers.empty() ? nullptr : &m_htmlListNumbers.back();
+                insertText(number && *number > 0 ? QString::number((*number)++) + QStringLiteral(". ")
+                                                 : QStringLiteral("• "));
+            }
+            continue;
+        }
+        if (name == u"table") {
+            if (start && !m_table)
+                beginHtmlTable(tokens, i + 1);
+            else if (!start && m_table)
+                endTable();
+            blockOpen = false;
+            continue;
+        }
+        if (name == u"tr" || name == u"thead" || name == u"tbody" || name == u"tfoot") {
+            if (start && name == u"tr" && m_table) {
+                ++m_row;
+                m_column = -1;
+            }
+            blockOpen = false;
+            continue;
+        }
+        if (name == u"td" || name == u"th") {
+            if (start && m_table) {
+                // Cells before any <tr> make a first row of their own.
+                m_row = qMax(m_row, 0);
+                m_headerRow = name == u"th";
+                beginTableCell();
+                blockOpen = !m_blockFresh;
+            } else if (!start) {
+                m_inline = {};
+                invalidateCharFormat();
+                blockOpen = m_table != nullptr;
+            }
+            continue;
         }
         ensureBlock();
         addInlineHtml(token);
     }
+    // What the block left open ends with it.
+    if (m_table)
+        endTable();
+    m_inPre = false;
     m_inline = {};
     invalidateCharFormat();
+}
+
+// A table written in HTML, sized by a look ahead to its end (or the end of
+// the block): rows are its <tr>, columns the most cells in one of them. A
+// table inside a table stays text.
+void MarkdownDocumentBuilder::beginHtmlTable(const QList<HtmlToken> &tokens, qsizetype from)
+{
+    int rows = 0;
+    int columns = 0;
+    int cells = 0;
+    bool headerFirst = false;
+    for (qsizetype i = from; i < tokens.size(); ++i) {
+        const HtmlToken &token = tokens[i];
+        if (token.name == u"table")
+            break;
+        if (token.kind != HtmlToken::Kind::StartTag)
+            continue;
+        if (token.name == u"tr") {
+            ++rows;
+            cells = 0;
+        } else if (token.name == u"td" || token.name == u"th") {
+            if (rows == 0)
+                rows = 1;
+            columns = qMax(columns, ++cells);
+            if (rows == 1 && token.name == u"th")
+                headerFirst = true;
+        }
+    }
+    prepareFrameInsertion();
+    m_columnAlignments.clear();
+    m_row = -1;
+    m_column = -1;
+    if (rows == 0 || columns == 0) {
+        m_blockFresh = true;
+        return;
+    }
+    insertTable(rows, columns, headerFirst ? 1 : 0);
+}
+
+void MarkdownDocumentBuilder::endTable()
+{
+    m_cursor = m_table->lastCursorPosition();
+    m_cursor.movePosition(QTextCursor::NextBlock);
+    m_frames.pop_back();
+    m_table = nullptr;
+    m_blockFresh = true;
+    m_atFrameStart = false;
 }
 
 // --- Inlines ---
@@ -852,7 +1002,21 @@ QTextCharFormat MarkdownDocumentBuilder::currentCharFormat()
         format.setFontItalic(true);
     if (m_inline.strike + m_inline.htmlStrike > 0)
         format.setFontStrikeOut(true);
-    if (!m_inline.links.empty()) {
+    if (m_inline.htmlUnderline > 0)
+        format.setFontUnderline(true);
+    if (m_inline.htmlMark > 0)
+        format.setBackground(color(m_theme.markBackground));
+    if (m_inline.htmlSub > 0)
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (m_inline.htmlSup > 0)
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (m_inline.htmlCode > 0 || m_inPre) {
+        const qreal size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_basePointSize;
+        format.merge(monospaceFormat(size * m_theme.codeFontScale));
+        if (!m_inPre)
+            format.setBackground(color(m_theme.inlineCodeBackground));
+    }
+    if (!m_inline.links.empty() && !m_inline.links.back().first.isEmpty()) {
         format.setAnchor(true);
         format.setAnchorHref(m_inline.links.back().first);
         format.setForeground(color(m_theme.link));
@@ -908,11 +1072,37 @@ bool MarkdownDocumentBuilder::applyHtmlTag(const HtmlToken &token)
         counter = &m_inline.htmlItalic;
     else if (token.name == u"s" || token.name == u"del" || token.name == u"strike")
         counter = &m_inline.htmlStrike;
+    else if (token.name == u"code" || token.name == u"kbd" || token.name == u"tt" || token.name == u"samp")
+        counter = &m_inline.htmlCode;
+    else if (token.name == u"sub")
+        counter = &m_inline.htmlSub;
+    else if (token.name == u"sup")
+        counter = &m_inline.htmlSup;
+    else if (token.name == u"mark")
+        counter = &m_inline.htmlMark;
+    else if (token.name == u"u" || token.name == u"ins")
+        counter = &m_inline.htmlUnderline;
     if (counter) {
         if (start)
             ++*counter;
         else if (*counter > 0)
             --*counter;
+        invalidateCharFormat();
+        return true;
+    }
+    // A span only groups; its attributes style nothing here.
+    if (token.name == u"span")
+        return true;
+    if (token.name == u"a" && start && !token.attributes.contains(QStringLiteral("href"))) {
+        // A named place that links to "#name" lead to.
+        const QString name = token.attributes.value(QStringLiteral("name"), token.attributes.value(QStringLiteral("id")));
+        if (!name.isEmpty() && !m_blockFresh) {
+            QTextBlockFormat format;
+            format.setProperty(kAnchorNamesProperty,
+                               m_cursor.blockFormat().property(kAnchorNamesProperty).toStringList() << name);
+            m_cursor.mergeBlockFormat(format);
+        }
+        m_inline.links.push_back({QString(), true});
         invalidateCharFormat();
         return true;
     }

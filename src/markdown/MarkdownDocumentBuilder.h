@@ -3,6 +3,7 @@
 #include "markdown/HtmlTokenizer.h"
 #include "markdown/MarkdownRenderer.h"
 
+#include <QHash>
 #include <QList>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -55,6 +56,11 @@ private:
         int htmlBold = 0;
         int htmlItalic = 0;
         int htmlStrike = 0;
+        int htmlCode = 0;
+        int htmlSub = 0;
+        int htmlSup = 0;
+        int htmlMark = 0;
+        int htmlUnderline = 0;
         std::vector<std::pair<QString, bool>> links; // href, opened by an HTML tag
     };
 
@@ -72,10 +78,13 @@ private:
     void addCodeBlock(const QString &literal);
     void addThematicBreak();
     void addHtmlBlock(const QString &html);
+    void beginHtmlTable(const QList<HtmlToken> &tokens, qsizetype from);
+    void endTable();
     void beginQuote();
     void endFrame();
     void collapseEmptyBlock();
     void beginTable(cmark_node *node);
+    void insertTable(int rows, int columns, int headerRows);
     void beginTableCell();
     void addBottomSpacing(qreal pixels);
 
@@ -119,6 +128,7 @@ private:
     QTextCharFormat m_blockCharFormat;
     qreal m_blockPointSize = 0;
     int m_headingLevel = 0;
+    QHash<QString, int> m_headingSlugs; // how often each heading name came before
     bool m_inCode = false;
     bool m_blockImageParagraph = false;
     InlineState m_inline;
@@ -131,6 +141,10 @@ private:
     int m_row = -1;
     int m_column = -1;
     bool m_headerRow = false;
+
+    // Raw HTML lists and preformatted text.
+    std::vector<int> m_htmlListNumbers; // per open list: the next number; 0 for bullets
+    bool m_inPre = false;
 };
 
 } // namespace ruvo

@@ -6,10 +6,12 @@
 #include "platform/DesktopRoute.h"
 #include "platform/Dialogs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QScrollBar>
+#include <QTextBlock>
 
 namespace ruvo {
 
@@ -19,6 +21,7 @@ namespace {
 constexpr int kInset = 16;
 // Images arriving together cause one layout.
 constexpr int kRelayoutDelayMs = 50;
+constexpr int kEmphasisDelayMs = 100;
 
 bool isTextFile(const QFileInfo &info)
 {
@@ -42,7 +45,7 @@ MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImag
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     // A new preview tries the images that failed before once more.
@@ -55,6 +58,14 @@ MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImag
             doc->markContentsDirty(0, doc->characterCount());
     });
     connect(&m_loader, &MarkdownImageLoader::imageArrived, this, &MarkdownPreviewView::scheduleRelayout);
+    m_emphasisTimer.setSingleShot(true);
+    m_emphasisTimer.setInterval(kEmphasisDelayMs);
+    connect(&m_emphasisTimer, &QTimer::timeout, this,
+            [this] { m_emphasis.emphasizeFrom(cursorForPosition(QPoint(0, 0)).position()); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_emphasis.matches().size() > MatchEmphasis::kWindow)
+            m_emphasisTimer.start();
+    });
 }
 
 MarkdownPreviewView::~MarkdownPreviewView()
@@ -89,7 +100,52 @@ void MarkdownPreviewView::render()
     m_document = std::move(document);
     verticalScrollBar()->setValue(scroll);
     m_hasRendered = true;
+    m_emphasis.reset(m_document.get());
     emit rendered();
+}
+
+void MarkdownPreviewView::setSearch(const PreviewSearch &search)
+{
+    if (search == m_search)
+        return;
+    const bool reveal = search.text != m_search.text || search.current != m_search.current;
+    m_search = search;
+    m_emphasis.setSearch(search);
+    if (reveal)
+        revealCurrentMatch();
+}
+
+void MarkdownPreviewView::revealCurrentMatch()
+{
+    const std::optional<qsizetype> current = m_emphasis.current();
+    if (!current || !document())
+        return;
+    const MatchRange &match = m_emphasis.matches()[*current];
+    QTextCursor cursor(document());
+    cursor.setPosition(int(match.start));
+    // Laid out as far as the match, so its place is known.
+    document()->documentLayout()->blockBoundingRect(cursor.block());
+    const QRect rect = cursorRect(cursor);
+    if (rect.top() >= 0 && rect.bottom() < viewport()->height())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + rect.center().y() - viewport()->height() / 2);
+}
+
+bool MarkdownPreviewView::scrollToHeading(const QString &name)
+{
+    if (!document())
+        return false;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if ((format.headingLevel() > 0 && block.charFormat().anchorNames().contains(name))
+            || format.property(kAnchorNamesProperty).toStringList().contains(name)) {
+            const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+            verticalScrollBar()->setValue(int(rect.top()));
+            return true;
+        }
+    }
+    return false;
 }
 
 void MarkdownPreviewView::scheduleRelayout()
@@ -124,7 +180,7 @@ void MarkdownPreviewView::openLink(const QUrl &href)
 {
     // A link within the document scrolls to its heading.
     if (href.isRelative() && href.path().isEmpty() && href.hasFragment()) {
-        scrollToAnchor(href.fragment(QUrl::FullyDecoded));
+        scrollToHeading(href.fragment(QUrl::FullyDecoded));
         return;
     }
     const auto target = linkTarget(href, m_inputs.baseURL);

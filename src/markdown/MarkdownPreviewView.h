@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markdown/MatchEmphasis.h"
+
 #include <QString>
 #include <QTextBrowser>
 #include <QTimer>
@@ -22,7 +24,7 @@ class MarkdownPreviewView : public QTextBrowser {
 
 public:
     struct Inputs {
-        QString markdown;           // already carrying the search highlight
+        QString markdown;
         std::optional<QUrl> baseURL; // the document's folder; none when untitled
         bool operator==(const Inputs &) const = default;
     };
@@ -35,6 +37,14 @@ public:
 
     void updateView(const Inputs &inputs);
     const Inputs &inputs() const { return m_inputs; }
+    // Emphasises the find bar's matches in the rendered text and, when the
+    // current match changes, scrolls it into the middle of the view.
+    void setSearch(const PreviewSearch &search);
+    const MatchEmphasis &matchEmphasis() const { return m_emphasis; }
+
+    // Scrolls the heading (or HTML <a name>) a "#name" link names to the
+    // top; false when nothing has that name.
+    bool scrollToHeading(const QString &name);
 
     // Where a clicked link leads: absolute, or none when it cannot be resolved.
     static std::optional<QUrl> linkTarget(const QUrl &href, const std::optional<QUrl> &baseURL);
@@ -51,6 +61,7 @@ protected:
 private:
     void render();
     void scheduleRelayout();
+    void revealCurrentMatch();
 
     OpenTextFile m_openTextFile;
     MarkdownImageLoader &m_loader;
@@ -58,6 +69,11 @@ private:
     bool m_hasRendered = false;
     std::unique_ptr<QTextDocument> m_document;
     QTimer m_relayoutTimer;
+    PreviewSearch m_search;
+    MatchEmphasis m_emphasis;
+    // Scrolling far through a search with more matches than are emphasised
+    // at once moves the emphasis along, once scrolling pauses.
+    QTimer m_emphasisTimer;
 };
 
 } // namespace ruvo

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QUrl>
 
 #include <memory>
@@ -42,6 +43,10 @@ struct MarkdownRenderOptions {
     // 72 dpi, say); none: the screen. It must outlive the document's use.
     QPaintDevice *layoutDevice = nullptr;
 };
+
+// The block format property listing the names "#name" links lead to that
+// raw HTML gave a place (<a name>); headings carry theirs as anchor names.
+inline constexpr int kAnchorNamesProperty = QTextFormat::UserProperty + 20;
 
 // Builds a document straight from the GitHub-flavoured Markdown syntax tree
 // (tables, strikethrough, task lists, autolinks). Links carry their resolved

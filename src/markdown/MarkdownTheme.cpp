@@ -22,6 +22,7 @@ MarkdownTheme gitHubTheme()
     theme.border = pair(0xffd1d9e0, 0xff3d444d);
     theme.link = pair(0xff0969da, 0xff4493f8);
     theme.inlineCodeBackground = pair(0x1f818b98, 0x33656c76);
+    theme.markBackground = pair(0xfffff8c5, 0x66bb8009);
     theme.codeBlockBackground = pair(0xfff6f8fa, 0xff151b23);
     theme.tableStripeBackground = pair(0xfff6f8fa, 0xff151b23);
 

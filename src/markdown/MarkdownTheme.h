@@ -49,6 +49,7 @@ struct MarkdownTheme {
 
     qreal codeFontScale = 0.85;
     MarkdownColor inlineCodeBackground;
+    MarkdownColor markBackground; // text marked in HTML
     MarkdownColor codeBlockBackground;
     qreal codeBlockPadding = 1;
     qreal codeBlockLineHeight = 1.45;

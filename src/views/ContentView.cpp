@@ -3,7 +3,6 @@
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "editor/RuvoTextView.h"
-#include "markdown/HighlightedMarkdown.h"
 #include "platform/Dialogs.h"
 #include "sidebar/FolderLayout.h"
 #include "sidebar/FolderState.h"
@@ -112,8 +111,21 @@ SearchBarView::Inputs ContentView::searchBarInputs(const AppState &appState, con
 
 MarkdownPreviewView::Inputs ContentView::previewInputs(const AppState &appState)
 {
-    const QString search = appState.showSearchBar() ? appState.searchText() : QString();
-    return {highlightedMarkdown(appState.text().toString(), search), appState.documentDirectory()};
+    return {appState.text().toString(), appState.documentDirectory()};
+}
+
+PreviewSearch ContentView::previewSearch(const AppState &appState, const QList<MatchRange> &matches,
+                                         const QPalette &palette)
+{
+    PreviewSearch search;
+    if (!appState.showSearchBar())
+        return search;
+    search.text = appState.searchText();
+    search.current = appState.currentMatch(matches);
+    search.currentColor = MacEditorView::currentMatchColor(palette);
+    search.otherColor = MacEditorView::otherMatchColor(palette);
+    search.textColor = MacEditorView::matchTextColor(palette);
+    return search;
 }
 
 void ContentView::scheduleRecompose()
@@ -136,6 +148,7 @@ void ContentView::recompose()
     m_composedMatches = matches;
     if (state->isPreviewMode()) {
         showPreview(previewInputs(*state));
+        m_preview->setSearch(previewSearch(*state, matches, m_preview->palette()));
     } else {
         MacEditorView::Inputs inputs = editorInputs(state, *m_configStore, matches);
         inputs.topInset = state->showSearchBar() ? m_searchBar->clearance() : 0;

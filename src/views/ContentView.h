@@ -55,9 +55,11 @@ public:
     static MacEditorView::Inputs editorInputs(AppState *appState, const ConfigStore &configStore,
                                               const QList<MatchRange> &matches);
     static SearchBarView::Inputs searchBarInputs(const AppState &appState, const QList<MatchRange> &matches);
-    // What the preview renders: the text with the find bar's search in bold
-    // while the bar is shown, relative links and images from its folder.
+    // What the preview renders: the text, relative links and images from its
+    // folder; and the find bar's search it emphasises while the bar is shown.
     static MarkdownPreviewView::Inputs previewInputs(const AppState &appState);
+    static PreviewSearch previewSearch(const AppState &appState, const QList<MatchRange> &matches,
+                                       const QPalette &palette);
 
     // The children of the latest composition; the editor and the preview
     // never exist together.

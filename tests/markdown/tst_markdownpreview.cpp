@@ -128,6 +128,9 @@ private slots:
     void linksOpen();
     void clickOnLinkOpensIt();
     void rendersAgainOnlyWhenInputsChange();
+    void currentMatchScrollsIntoView();
+    void anchorLinkScrollsToHeading_data();
+    void anchorLinkScrollsToHeading();
 };
 
 void TestMarkdownPreview::bodyTextFollowsThePalette_data()
@@ -294,6 +297,71 @@ void TestMarkdownPreview::rendersAgainOnlyWhenInputsChange()
     // Light and dark colours are chosen while rendering.
     view.setPalette(paletteWith(Qt::black, Qt::white));
     QCOMPARE(renders, 3);
+}
+
+void TestMarkdownPreview::currentMatchScrollsIntoView()
+{
+    MarkdownImageLoader loader;
+    MarkdownPreviewView view({}, loader);
+    view.resize(500, 300);
+    QString markdown;
+    for (int i = 0; i < 60; ++i)
+        markdown += QStringLiteral("Paragraph %1 %2\n\n").arg(i).arg(i % 20 == 0 ? QStringLiteral("needle") : QString());
+    view.updateView({markdown, std::nullopt});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.verticalScrollBar()->value(), 0);
+
+    // Stepped as the find bar steps (Return, Shift+Return): the view follows.
+    const auto matchRect = [&](qsizetype index) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(view.matchEmphasis().matches()[index].start));
+        return view.cursorRect(cursor);
+    };
+    for (const qsizetype current : {2, 1, 0, 2}) {
+        view.setSearch({QStringLiteral("needle"), current, Qt::red, Qt::yellow, {}});
+        QCOMPARE(view.matchEmphasis().matches().size(), 3);
+        QVERIFY2(view.viewport()->rect().contains(matchRect(current)), qPrintable(QString::number(current)));
+    }
+    QVERIFY(view.verticalScrollBar()->value() > 0);
+
+    // A short document needs no scroll bar.
+    view.updateView({QStringLiteral("short"), std::nullopt});
+    QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
+}
+
+void TestMarkdownPreview::anchorLinkScrollsToHeading_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("words and punctuation") << QStringLiteral("#whats-new-in-v2") << QStringLiteral("What's new in v2?");
+    QTest::newRow("repeat gets a number") << QStringLiteral("#notes-1") << QStringLiteral("Notes again");
+    QTest::newRow("encoded") << QStringLiteral("#%C3%BCber-uns") << QStringLiteral("Über uns");
+    QTest::newRow("HTML name") << QStringLiteral("#here") << QStringLiteral("Named place");
+}
+
+void TestMarkdownPreview::anchorLinkScrollsToHeading()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, heading);
+    MarkdownImageLoader loader;
+    MarkdownPreviewView view({}, loader);
+    view.resize(500, 300);
+    const QString filler = QStringLiteral("text\n\n").repeated(40);
+    view.updateView({QStringLiteral("[go](%1)\n\n").arg(href) + filler + QStringLiteral("# What's new in v2?\n\n") + filler
+                         + QStringLiteral("## Notes\n\n") + filler + QStringLiteral("## Notes\n\nNotes again\n\n") + filler
+                         + QStringLiteral("## Über uns\n\nÜber uns\n\n") + filler
+                         + QStringLiteral("<a name=\"here\"></a>\n\nNamed place\n\n") + filler,
+                     std::nullopt});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.openLink(QUrl(href));
+    // The heading is at the top; the text right below it is in view.
+    const int at = view.document()->toPlainText().indexOf(heading);
+    QVERIFY(at > 0);
+    QTextCursor cursor(view.document());
+    cursor.setPosition(at);
+    QVERIFY2(view.viewport()->rect().contains(view.cursorRect(cursor)), qPrintable(href));
 }
 
 QTEST_MAIN(TestMarkdownPreview)

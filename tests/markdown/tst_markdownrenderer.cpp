@@ -1,6 +1,6 @@
-#include "markdown/HighlightedMarkdown.h"
 #include "markdown/MarkdownImageHandler.h"
 #include "markdown/MarkdownRenderer.h"
+#include "markdown/MatchEmphasis.h"
 #include "markdown/MissingImagePlaceholder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -40,6 +40,14 @@ QString describeFragment(const QTextFragment &fragment)
         text = describeObject(format);
     else if (format.fontFixedPitch())
         text = u'`' + text + u'`';
+    if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        text = QStringLiteral("_{") + text + u'}';
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        text = QStringLiteral("^{") + text + u'}';
+    if (format.fontUnderline() && !format.isAnchor())
+        text = u'+' + text + u'+';
+    if (format.background().style() != Qt::NoBrush && !format.fontFixedPitch())
+        text = QStringLiteral("==") + text + QStringLiteral("==");
     if (format.fontStrikeOut())
         text = QStringLiteral("~~") + text + QStringLiteral("~~");
     if (format.fontItalic())
@@ -181,8 +189,9 @@ private slots:
     void blockImageSizes();
     void placeholderDrawsInsideItsBox();
     void deepNestingStaysBounded();
-    void highlightedMarkdown_data();
-    void highlightedMarkdown();
+    void searchEmphasis_data();
+    void searchEmphasis();
+    void searchEmphasisIsBounded();
 };
 
 void TestMarkdownRenderer::constructs_data()
@@ -245,7 +254,7 @@ void TestMarkdownRenderer::constructs_data()
     QTest::newRow("inline HTML bold, italic, break")
         << QStringLiteral("<b>x</b> <em>y</em><br>z") << QStringLiteral("p: **x** _y_⏎z") << false;
     QTest::newRow("unknown inline tag shown as written")
-        << QStringLiteral("a <span class=\"k\">b</span>") << QStringLiteral("p: a <span class=\"k\">b</span>") << false;
+        << QStringLiteral("a <blink class=\"k\">b</blink>") << QStringLiteral("p: a <blink class=\"k\">b</blink>") << false;
     QTest::newRow("script block shown, never run")
         << QStringLiteral("<script>alert(1)</script>") << QStringLiteral("p: <script>alert(1)</script>") << false;
     QTest::newRow("centred HTML block with an image")
@@ -253,6 +262,22 @@ void TestMarkdownRenderer::constructs_data()
         << QStringLiteral("p centre: {image file:///docs/notes/logo.png} Hi⏎there") << false;
     QTest::newRow("HTML comment hidden")
         << QStringLiteral("<!-- note -->\n\ntext") << QStringLiteral("p: text") << false;
+    QTest::newRow("HTML details shown open with its summary")
+        << QStringLiteral("<details>\n<summary>More</summary>\n\nInside\n\n</details>\n\nAfter")
+        << QStringLiteral("p: **▾ More**\np: Inside\np: After") << false;
+    QTest::newRow("HTML inline tags")
+        << QStringLiteral("<kbd>Ctrl</kbd> H<sub>2</sub>O x<sup>2</sup> <mark>m</mark> <u>u</u> <ins>i</ins> "
+                          "<del>d</del> <code>c</code> <span title=\"t\">s</span>")
+        << QStringLiteral("p: `Ctrl` H_{2}O x^{2} ==m== +u+ +i+ ~~d~~ `c` s") << false;
+    QTest::newRow("HTML lists")
+        << QStringLiteral("<ul>\n<li>one</li>\n<li>two\n<ol start=\"3\"><li>three</li></ol></li>\n</ul>")
+        << QStringLiteral("p1: • one\np1: • two\np2: 3. three") << false;
+    QTest::newRow("HTML table")
+        << QStringLiteral("<table>\n<tr><th>A</th><th>B</th></tr>\n<tr><td>1</td><td><b>2</b></td></tr>\n</table>\n\nafter")
+        << QStringLiteral("th(0,0)>p: A\nth(0,1)>p: B\ntd(1,0)>p: 1\ntd(1,1)>p: **2**\np: after") << false;
+    QTest::newRow("HTML preformatted text and rule")
+        << QStringLiteral("<pre>\nline 1\n  line &lt;2&gt;\n</pre>\n\n<hr>\n\nb")
+        << QStringLiteral("p: `line 1⏎  line <2>`\nhr\np: b") << false;
     QTest::newRow("HTML link")
         << QStringLiteral("<a href=\"x.md\">go</a>") << QStringLiteral("p: [go](file:///docs/notes/x.md)") << false;
 }
@@ -449,35 +474,87 @@ void TestMarkdownRenderer::deepNestingStaysBounded()
     }
 }
 
-void TestMarkdownRenderer::highlightedMarkdown_data()
+void TestMarkdownRenderer::searchEmphasis_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty search leaves the text") << QStringLiteral("foo") << QString() << QStringLiteral("foo");
-    // Every case is found and each keeps its own.
-    QTest::newRow("case kept") << QStringLiteral("Foo FOO foo") << QStringLiteral("foo")
-                               << QStringLiteral("**Foo** **FOO** **foo**");
-    // Pattern characters are literal.
-    QTest::newRow("dot is literal") << QStringLiteral("a.b axb") << QStringLiteral("a.b") << QStringLiteral("**a.b** axb");
-    QTest::newRow("parentheses and star are literal")
-        << QStringLiteral("f(x) fx f*") << QStringLiteral("(x)") << QStringLiteral("f**(x)** fx f*");
-    QTest::newRow("backslash and dollar") << QStringLiteral("\\$1 $1") << QStringLiteral("\\$1")
-                                          << QStringLiteral("**\\$1** $1");
-    // The rewrite is textual, so code shows the asterisks.
-    QTest::newRow("inside a code span") << QStringLiteral("`foo`") << QStringLiteral("foo") << QStringLiteral("`**foo**`");
-    QTest::newRow("inside a fenced block") << QStringLiteral("```\nfoo\n```") << QStringLiteral("foo")
-                                           << QStringLiteral("```\n**foo**\n```");
-    QTest::newRow("no match") << QStringLiteral("bar") << QStringLiteral("foo") << QStringLiteral("bar");
+    // Sources, targets and markup are not text the reader sees: they neither
+    // change nor count. Matches are bold (**) on their colour (==).
+    QTest::newRow("image source") << QStringLiteral("![board](img/board.jpg) a board") << QStringLiteral("board")
+                                  << QStringLiteral("p: {image file:///docs/notes/img/board.jpg} a **==board==**");
+    QTest::newRow("block image source") << QStringLiteral("![board](img/board.jpg)") << QStringLiteral("board")
+                                        << QStringLiteral("p: {block image file:///docs/notes/img/board.jpg}");
+    QTest::newRow("link target") << QStringLiteral("[a board](https://example.org/board)") << QStringLiteral("board")
+                                 << QStringLiteral("p: [a ](https://example.org/board)[**==board==**](https://example.org/board)");
+    QTest::newRow("code span and block")
+        << QStringLiteral("`half_period`\n\n```\nhalf_period\n```") << QStringLiteral("half")
+        << QStringLiteral("p: **`half`**`_period`\ncode>half_period");
+    QTest::newRow("heading marker") << QStringLiteral("# Top #1") << QStringLiteral("#") << QStringLiteral("h1: Top **==#==**1");
+    QTest::newRow("table pipes") << QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |") << QStringLiteral("|")
+                                 << QStringLiteral("th(0,0)>p: a\nth(0,1)>p: b\ntd(1,0)>p: 1\ntd(1,1)>p: 2");
+    QTest::newRow("emphasis markers") << QStringLiteral("*a* **b** - c") << QStringLiteral("*")
+                                      << QStringLiteral("p: _a_ **b** - c");
+    QTest::newRow("list markers") << QStringLiteral("- a-b\n- c") << QStringLiteral("-")
+                                  << QStringLiteral("ul1: a**==-==**b\nul1: c");
+    QTest::newRow("every case, each kept") << QStringLiteral("Foo FOO foo") << QStringLiteral("foo")
+                                           << QStringLiteral("p: **==Foo==** **==FOO==** **==foo==**");
+    QTest::newRow("pattern characters are literal") << QStringLiteral("f(x) fx a.b axb") << QStringLiteral("(x)")
+                                                    << QStringLiteral("p: f**==(x)==** fx a.b axb");
 }
 
-void TestMarkdownRenderer::highlightedMarkdown()
+void TestMarkdownRenderer::searchEmphasis()
 {
     QFETCH(QString, markdown);
     QFETCH(QString, search);
     QFETCH(QString, expected);
-    QCOMPARE(ruvo::highlightedMarkdown(markdown, search), expected);
+    const auto doc = render(markdown);
+    const QString plain = doc->toPlainText();
+    MatchEmphasis emphasis;
+    emphasis.reset(doc.get());
+    emphasis.setSearch({search, 0, Qt::red, Qt::yellow, {}});
+    QCOMPARE(dump(doc.get()), expected);
+    QCOMPARE(doc->toPlainText(), plain);
+    for (const MatchRange &match : emphasis.matches())
+        QCOMPARE(plain.mid(match.start, match.length).toLower(), search.toLower());
+
+    // Taken away again, the document is as it was rendered.
+    emphasis.setSearch({});
+    QCOMPARE(dump(doc.get()), dump(render(markdown).get()));
+}
+
+void TestMarkdownRenderer::searchEmphasisIsBounded()
+{
+    // One paragraph of many matches: counted alike, emphasised a window at a time.
+    const QString markdown = QStringLiteral("ab ").repeated(20'000);
+    const auto doc = render(markdown);
+    MatchEmphasis emphasis;
+    emphasis.reset(doc.get());
+    // The n-th "a" of the paragraph.
+    const auto formatOf = [&](qsizetype index) {
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(int(index * 3) + 1);
+        return cursor.charFormat();
+    };
+    const auto isEmphasised = [&](qsizetype index) { return formatOf(index).fontWeight() >= QFont::Bold; };
+    const auto backgroundOf = [&](qsizetype index) { return formatOf(index).background().color(); };
+    emphasis.setSearch({QStringLiteral("a"), 15'000, Qt::red, Qt::yellow, {}});
+    QCOMPARE(emphasis.matches().size(), 20'000);
+    QCOMPARE(emphasis.current(), 15'000);
+    QVERIFY(isEmphasised(15'000));
+    QCOMPARE(backgroundOf(15'000), QColor(Qt::red));
+    QCOMPARE(backgroundOf(15'001), QColor(Qt::yellow));
+    QVERIFY(!isEmphasised(0));
+    QVERIFY(!isEmphasised(19'999));
+    QVERIFY(emphasis.windowEnd() - emphasis.windowStart() <= MatchEmphasis::kWindow);
+
+    // Reading on further moves the emphasis along and leaves nothing behind.
+    emphasis.emphasizeFrom(19'500 * 3);
+    QVERIFY(isEmphasised(19'999));
+    QVERIFY(!isEmphasised(15'000));
+    emphasis.setSearch({});
+    QVERIFY(!isEmphasised(19'999));
 }
 
 QTEST_MAIN(TestMarkdownRenderer)
