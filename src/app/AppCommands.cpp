@@ -11,6 +11,7 @@
 #include "platform/MessageText.h"
 #include "platform/TextWidgetResponder.h"
 #include "sidebar/FolderState.h"
+#include "views/ContentView.h"
 
 namespace ruvo {
 
@@ -150,6 +151,14 @@ void AppCommands::exportMarkdownPDF()
 void AppCommands::toggleSearchBar()
 {
     AppState *state = m_delegate->targetAppState();
+    // While the keys are elsewhere (in the text), the command brings them to
+    // the shown bar's field; only from the field does it hide the bar.
+    const MainWindowController *target = m_delegate->targetController();
+    SearchBarView *bar = target && target->contentView() ? target->contentView()->searchBar() : nullptr;
+    if (state->showSearchBar() && bar && bar->isVisible() && !bar->hasFieldFocus()) {
+        bar->focusField();
+        return;
+    }
     state->setShowSearchBar(!state->showSearchBar());
 }
 

@@ -409,6 +409,17 @@ void SearchBarView::refreshCount()
     m_nextButton->setEnabled(canStep);
 }
 
+void SearchBarView::focusField()
+{
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+}
+
+bool SearchBarView::hasFieldFocus() const
+{
+    return m_field->hasFocus();
+}
+
 void SearchBarView::closeSearch()
 {
     // Text first, so the matches are gone before the bar is.

@@ -57,6 +57,10 @@ public:
 
     const Inputs &inputs() const { return m_inputs; }
 
+    // Gives the field the keys with its text selected, so typing replaces it.
+    void focusField();
+    bool hasFieldFocus() const;
+
     // "No results", or "{current} / {total}".
     static QString matchCountText(int matchCount, std::optional<int> currentMatchIndex);
 

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include "editor/RuvoTextView.h"
 #include <QSettings>
@@ -192,9 +193,29 @@ void MenuTest::previewDisablesLineNumbers()
 
 void MenuTest::searchTogglesBarButNotCheckMarks()
 {
-    AppState *state = m_delegate->windowControllers().first()->appState();
+    MainWindowController *controller = m_delegate->windowControllers().first();
+    controller->bringToFront();
+    QTRY_VERIFY(controller->window()->isActiveWindow());
+    AppState *state = controller->appState();
     trigger(QStringLiteral("Search"));
     QVERIFY(state->showSearchBar());
+    // The shown bar takes the keys.
+    SearchBarView *bar = controller->contentView()->searchBar();
+    QTRY_VERIFY(bar->hasFieldFocus());
+    auto *field = bar->findChild<QLineEdit *>();
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("hello"));
+    QTRY_COMPARE(state->searchText(), QStringLiteral("hello"));
+
+    // From the text, the command brings the keys back to the field, with its
+    // text selected; from the field it hides the bar.
+    RuvoTextView *text = controller->contentView()->editorView()->textView();
+    text->setFocus();
+    QTRY_VERIFY(text->hasFocus());
+    trigger(QStringLiteral("Search"));
+    QVERIFY(state->showSearchBar());
+    QVERIFY(bar->hasFieldFocus());
+    QCOMPARE(field->selectedText(), QStringLiteral("hello"));
     trigger(QStringLiteral("Search"));
     QVERIFY(!state->showSearchBar());
     for (QAction *mode : {m_delegate->markdownPreviewItem, m_delegate->lineNumbersItem, m_delegate->sidebarItem})
@@ -268,6 +289,8 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows_data()
     QTest::newRow("after typing") << "type"
                                   << QStringList{"Undo", "Paste", "Select All", "Shift Right", "Shift Left"};
     QTest::newRow("after undo") << "undo" << QStringList{"Redo", "Paste", "Select All", "Shift Right", "Shift Left"};
+    // The text view's context menu agrees with the Edit menu, also here.
+    QTest::newRow("empty text") << "empty" << QStringList{"Paste", "Select All", "Shift Right", "Shift Left"};
     // The read-only preview copies but takes no edit.
     QTest::newRow("preview with selection") << "preview" << QStringList{"Copy", "Select All"};
 }
@@ -284,6 +307,8 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
     QTRY_VERIFY(qobject_cast<RuvoTextView *>(QApplication::focusWidget()));
     auto *text = qobject_cast<RuvoTextView *>(QApplication::focusWidget());
 
+    if (setup == QStringLiteral("empty"))
+        text->replaceText(QString());
     if (setup == QStringLiteral("select"))
         text->selectAll();
     if (setup == QStringLiteral("type") || setup == QStringLiteral("undo"))
@@ -305,6 +330,23 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
         if (item(QString::fromUtf8(title))->isEnabled())
             actual << QString::fromUtf8(title);
     QCOMPARE(actual, enabled);
+
+    if (text != QApplication::focusWidget())
+        return;
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(text->viewport(), &event);
+    QMenu *menu = text->findChild<QMenu *>();
+    QVERIFY(menu);
+    QStringList contextEnabled;
+    for (QAction *action : menu->actions()) {
+        if (action->isEnabled() && !action->isSeparator() && action->text() != QStringLiteral("Delete"))
+            contextEnabled << action->text();
+    }
+    menu->close();
+    actual.removeAll(QStringLiteral("Shift Right"));
+    actual.removeAll(QStringLiteral("Shift Left"));
+    QCOMPARE(contextEnabled, actual);
 }
 
 // The guide ships with ruvo: it opens in a window of its own, in the
