@@ -1,25 +1,12 @@
 #include "editor/LineEdit.h"
 
+#include "text/LineBreaks.h"
+
 #include <algorithm>
 
 namespace ruvo {
 
 namespace {
-
-// The terminators the line commands recognise; a CR LF pair counts as one.
-bool isLineTerminator(QChar c)
-{
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\r':
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 qsizetype clampedPosition(QStringView text, qsizetype position)
 {
@@ -29,20 +16,20 @@ qsizetype clampedPosition(QStringView text, qsizetype position)
 qsizetype lineStart(QStringView text, qsizetype position)
 {
     // between the CR and the LF of one terminator: that line ends after the LF
-    if (position > 0 && position < text.size() && text[position] == u'\n' && text[position - 1] == u'\r')
+    if (position > 0 && position < text.size() && isCrLf(text[position - 1].unicode(), text[position].unicode()))
         --position;
-    while (position > 0 && !isLineTerminator(text[position - 1]))
+    while (position > 0 && !isLineBreak(text[position - 1].unicode()))
         --position;
     return position;
 }
 
 qsizetype lineEnd(QStringView text, qsizetype position)
 {
-    while (position < text.size() && !isLineTerminator(text[position]))
+    while (position < text.size() && !isLineBreak(text[position].unicode()))
         ++position;
     if (position == text.size())
         return position;
-    if (text[position] == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n')
+    if (position + 1 < text.size() && isCrLf(text[position].unicode(), text[position + 1].unicode()))
         return position + 2;
     return position + 1;
 }

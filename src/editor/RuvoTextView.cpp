@@ -3,6 +3,7 @@
 #include "config/TabStops.h"
 #include "editor/DisplayFormatLayer.h"
 #include "editor/RuvoTextViewAccessible.h"
+#include "text/LineBreaks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,11 +16,6 @@
 namespace ruvo {
 
 namespace {
-
-bool isBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
 
 // The first "\r\n" or "\r" of a text decides how new breaks are written.
 QString firstBreakStyle(const TextStorage &text)
@@ -167,11 +163,11 @@ QString RuvoTextView::withNewLineBreaks(const QString &text) const
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!isBreak(c)) {
+        if (!isLineBreak(c.unicode())) {
             result += c;
             continue;
         }
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        if (i + 1 < text.size() && isCrLf(c.unicode(), text[i + 1].unicode()))
             ++i;
         result += m_newLineBreak;
     }

@@ -1,5 +1,7 @@
 #include "text/ChunkBuilder.h"
 
+#include "text/LineBreaks.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -19,16 +21,11 @@ constexpr qsizetype kArenaUnits = 16 * 1024 * 1024;
 // The least an arena holds past what was expected: the file grew.
 constexpr qsizetype kSmallestExtraArena = 64 * 1024;
 
-bool isBreakUnit(char16_t unit)
-{
-    return unit == u'\n' || unit == u'\r' || unit == 0x2029;
-}
-
 } // namespace
 
 bool belongTogether(char16_t before, char16_t after)
 {
-    return (before == u'\r' && after == u'\n') || (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(after));
+    return isCrLf(before, after) || (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(after));
 }
 
 ChunkBuilder::ChunkBuilder(qsizetype target, qsizetype limit, Memory memory, qint64 expectedUnits)
@@ -174,6 +171,7 @@ void ChunkBuilder::scan(bool final)
     };
     qsizetype i = m_scanned;
 #if defined(__SSE2__)
+    // The units isLineBreak names.
     const __m128i lf = _mm_set1_epi16(u'\n');
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i ps = _mm_set1_epi16(short(0x2029));
@@ -192,7 +190,7 @@ void ChunkBuilder::scan(bool final)
     }
 #endif
     for (; i < size; ++i) {
-        if (isBreakUnit(units[i]) && !record(i)) {
+        if (isLineBreak(units[i]) && !record(i)) {
             m_scanned = i;
             return;
         }

@@ -15,6 +15,11 @@ namespace ruvo {
 
 // A piece of a TextStorage's text with the line breaks in it.
 struct TextChunk {
+    TextChunk() = default;
+    // Its views may point into its own members: a copy would view the original's.
+    TextChunk(const TextChunk &) = delete;
+    TextChunk &operator=(const TextChunk &) = delete;
+
     QStringView text; // in `owned` or in `arena`
     // Where each line break in the chunk ends, in order: in `ownedBreakEnds`
     // or in `breakArena`.

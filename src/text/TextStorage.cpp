@@ -1,6 +1,7 @@
 #include "text/TextStorage.h"
 
 #include "text/ChunkBuilder.h"
+#include "text/LineBreaks.h"
 
 #include <QStringDecoder>
 
@@ -268,7 +269,7 @@ qsizetype TextStorage::lineEnd(qsizetype line) const
         return size();
     const auto [chunk, end] = m_data->findBreak(line);
     const QStringView text = m_data->chunks[size_t(chunk)]->text;
-    const qsizetype breakLength = end >= 2 && text[end - 1] == u'\n' && text[end - 2] == u'\r' ? 2 : 1;
+    const qsizetype breakLength = end >= 2 && isCrLf(text[end - 2].unicode(), text[end - 1].unicode()) ? 2 : 1;
     return m_data->starts[size_t(chunk)] + end - breakLength;
 }
 

@@ -48,7 +48,8 @@ void TestLineEdit::leadingIndentation_data()
     QTest::newRow("line after CRLF") << "  a\r\n \tb" << qsizetype(8) << " \t";
     QTest::newRow("mix of tabs and spaces kept") << " \t \tx" << qsizetype(5) << " \t \t";
     QTest::newRow("whitespace-only line") << "a\n   " << qsizetype(5) << "   ";
-    QTest::newRow("line after a line separator") << QStringLiteral("a\u2028  b") << qsizetype(5) << "  ";
+    // Lines end where the text's lines end; a line separator is not one of those breaks.
+    QTest::newRow("after a line separator, same line") << QStringLiteral("a\u2028  b") << qsizetype(5) << "";
     QTest::newRow("empty document") << "" << qsizetype(0) << "";
 }
 
