@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -21,9 +22,19 @@ std::optional<MarkdownImage> plainDecoding(const QByteArray &bytes, const ImageL
 
 } // namespace
 
+bool drawsFaithfully(const QByteArray &bytes)
+{
+    static const QRegularExpression svg(QStringLiteral(R"(<\s*(?:[\w.-]+:)?svg[\s>/])"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unsupported(QStringLiteral(R"(<\s*(?:[\w.-]+:)?(?:mask|filter)[\s>/])"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(bytes);
+    return !svg.match(text).hasMatch() || !unsupported.match(text).hasMatch();
+}
+
 std::optional<MarkdownImage> decodeImage(const QByteArray &bytes, const ImageLoadLimits &limits)
 {
-    if (bytes.isEmpty() || bytes.size() > limits.maxBytes)
+    if (bytes.isEmpty() || bytes.size() > limits.maxBytes || !drawsFaithfully(bytes))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);

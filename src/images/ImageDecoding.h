@@ -17,4 +17,9 @@ std::optional<MarkdownImage> decodeImage(const QByteArray &bytes, const ImageLoa
 
 inline constexpr int kMaxImagePixelWidth = 1200;
 
+// Whether Qt's SVG renderer draws the drawing as written: it ignores masks
+// and filters, so a drawing that uses them would show as a wrong picture.
+// True for bytes that are not SVG.
+bool drawsFaithfully(const QByteArray &bytes);
+
 } // namespace ruvo

@@ -2,6 +2,7 @@
 
 #include "images/ImageURLs.h"
 #include "markdown/MarkdownImageHandler.h"
+#include "markdown/TaskBox.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -446,16 +447,19 @@ void MarkdownDocumentBuilder::attachToList()
         format.setTabPositions({QTextOption::Tab(width - em(0.4), QTextOption::RightTab),
                                 QTextOption::Tab(width, QTextOption::LeftTab)});
         m_cursor.setBlockFormat(format);
-        QString marker = u'\t' + QString::number(item.number) + QStringLiteral(".\t");
+        m_cursor.insertText(u'\t' + QString::number(item.number) + QStringLiteral(".\t"), m_blockCharFormat);
         if (item.task)
-            marker += item.task == 2 ? QStringLiteral("☑ ") : QStringLiteral("☐ ");
-        m_cursor.insertText(marker, m_blockCharFormat);
+            insertTaskBox(item.task == 2);
+        return;
+    }
+    if (item.task) {
+        // A task shows its box where a bullet would be.
+        format.setIndent(list.level);
+        m_cursor.setBlockFormat(format);
+        insertTaskBox(item.task == 2);
         return;
     }
     format.setIndent(0);
-    if (item.task)
-        format.setMarker(item.task == 2 ? QTextBlockFormat::MarkerType::Checked
-                                        : QTextBlockFormat::MarkerType::Unchecked);
     m_cursor.setBlockFormat(format);
     if (list.list) {
         list.list->add(m_cursor.block());
@@ -467,6 +471,12 @@ void MarkdownDocumentBuilder::attachToList()
         listFormat.setIndent(list.level);
         list.list = m_cursor.createList(listFormat);
     }
+}
+
+void MarkdownDocumentBuilder::insertTaskBox(bool checked)
+{
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), TaskBox::format(m_blockCharFormat, checked));
+    m_cursor.insertText(QStringLiteral(" "), m_blockCharFormat);
 }
 
 // An item whose first content is not a paragraph (a nested list, a code

@@ -71,6 +71,7 @@ private:
     void beginBlock(QTextBlockFormat format, const QTextCharFormat &charFormat);
     void attachToList();
     void placePendingMarker();
+    void insertTaskBox(bool checked);
     void beginParagraph(cmark_node *node);
     void beginHeading(cmark_node *node);
     void prepareFrameInsertion();

@@ -2,6 +2,7 @@
 
 #include "markdown/MarkdownDocumentBuilder.h"
 #include "markdown/MarkdownImageHandler.h"
+#include "markdown/TaskBox.h"
 #include "platform/Appearance.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -90,6 +91,7 @@ std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const Mar
     if (options.layoutDevice)
         document->documentLayout()->setPaintDevice(options.layoutDevice);
     MarkdownImageHandler::install(document.get(), options.blockImageProvider, options.inlineImageProvider, dark);
+    TaskBox::install(document.get(), dark);
     if (options.width)
         document->setTextWidth(*options.width * MarkdownImageHandler::unitsPerPoint(document.get()));
     return document;

@@ -119,6 +119,11 @@ void TestImagePrefetch::decode_data()
                                      << QSizeF(2400, 100);
     QTest::newRow("error page") << kNotFoundPage << ImageLoadLimits{} << QSize() << QSizeF();
     QTest::newRow("no bytes") << QByteArray() << ImageLoadLimits{} << QSize() << QSizeF();
+    // Drawn without its mask a logo would be a wrong picture: the placeholder shows instead.
+    QTest::newRow("SVG with a mask") << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                   "width=\"8\" height=\"8\"><mask id=\"m\"><rect width=\"4\" height=\"8\" "
+                                                   "fill=\"#fff\"/></mask><rect width=\"8\" height=\"8\" mask=\"url(#m)\"/></svg>")
+                                     << ImageLoadLimits{} << QSize() << QSizeF();
     ImageLoadLimits fewBytes;
     fewBytes.maxBytes = 100;
     QTest::newRow("more bytes than allowed") << imageBytes(400, 300, "BMP") << fewBytes << QSize() << QSizeF();

@@ -2,6 +2,7 @@
 #include "markdown/MarkdownRenderer.h"
 #include "markdown/MatchEmphasis.h"
 #include "markdown/MissingImagePlaceholder.h"
+#include "markdown/TaskBox.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -23,6 +24,8 @@ const QUrl kBase = QUrl(QStringLiteral("file:///docs/notes"));
 
 QString describeObject(const QTextCharFormat &format)
 {
+    if (format.objectType() == TaskBox::ObjectType)
+        return format.boolProperty(TaskBox::Checked) ? QStringLiteral("{done}") : QStringLiteral("{open}");
     const bool block = format.objectType() == MarkdownImageHandler::BlockImage;
     const QString url = format.stringProperty(MarkdownImageHandler::SourceURL);
     return QStringLiteral("{%1 %2}").arg(block ? QStringLiteral("block image") : QStringLiteral("image"),
@@ -189,6 +192,7 @@ private slots:
     void blockImageSizes();
     void placeholderDrawsInsideItsBox();
     void deepNestingStaysBounded();
+    void taskBoxesAreDrawn();
     void searchEmphasis_data();
     void searchEmphasis();
     void searchEmphasisIsBounded();
@@ -224,7 +228,7 @@ void TestMarkdownRenderer::constructs_data()
     QTest::newRow("second paragraph of an item is indented")
         << QStringLiteral("- a\n\n  more\n- b") << QStringLiteral("ul1: a\np1: more\nul1: b") << false;
     QTest::newRow("task list")
-        << QStringLiteral("- [ ] open\n- [x] done") << QStringLiteral("ul1 [ ]: open\nul1 [x]: done") << false;
+        << QStringLiteral("- [ ] open\n- [x] done\n\n1. [x] first") << QStringLiteral("p1: {open} open\np1: {done} done\np1: 1. {done} first") << false;
     QTest::newRow("fenced code block keeps lines and indentation")
         << QStringLiteral("```c\nint x;\n  y();\n```") << QStringLiteral("code>int x;\ncode>  y();") << false;
     QTest::newRow("indented code block")
@@ -472,6 +476,36 @@ void TestMarkdownRenderer::deepNestingStaysBounded()
         QVERIFY(doc->documentLayout()->documentSize().height() > 0);
         QVERIFY(doc->toPlainText().contains(QStringLiteral("deep")));
     }
+}
+
+void TestMarkdownRenderer::taskBoxesAreDrawn()
+{
+    // A done task is a filled box with a white tick; an open one an empty box.
+    const auto draw = [](const QString &markdown) {
+        MarkdownRenderOptions options;
+        options.width = 200;
+        options.colorScheme = MarkdownColorScheme::Light;
+        const auto doc = renderMarkdown(markdown, options);
+        QImage image(doc->size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc->drawContents(&painter);
+        return image;
+    };
+    const auto count = [](const QImage &image, auto predicate) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += predicate(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto accent = [](const QColor &c) { return c.blue() > 180 && c.red() < 80; };
+    const QImage done = draw(QStringLiteral("- [x] x"));
+    const QImage open = draw(QStringLiteral("- [ ] x"));
+    QVERIFY(count(done, accent) > 20);
+    QCOMPARE(count(open, accent), 0);
+    // The open box's border is drawn, and the two differ only in the box.
+    QVERIFY(count(open, [](const QColor &c) { return c.lightness() < 230; }) > 20);
 }
 
 void TestMarkdownRenderer::searchEmphasis_data()
