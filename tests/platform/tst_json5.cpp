@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -286,6 +287,13 @@ void TestJson5::matchesReferenceReader_data()
     const QString script = QStringLiteral(RUVO_JSON5_REFERENCE);
     if (!QFile::exists(script))
         QSKIP(qPrintable(QStringLiteral("the reference reader is missing at %1").arg(script)));
+    // Only a reader that cannot start is a reason to skip; once it runs,
+    // anything it gets wrong is a failure.
+    QProcess probe;
+    probe.start(node, {QStringLiteral("-e"), QStringLiteral("require.resolve('json5', {paths: [process.argv[1]]})"),
+                       QFileInfo(script).absolutePath()});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("the npm package json5 is not installed (npm install in the reference's folder, or NODE_PATH)");
 
     QList<std::pair<const char *, QString>> cases;
     for (const ValueCase &c : json5ValueCases())
@@ -309,7 +317,7 @@ void TestJson5::matchesReferenceReader_data()
     const QString errors = QString::fromUtf8(reference.readAllStandardError()).trimmed();
     const QStringList lines = QString::fromUtf8(reference.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!finished || reference.exitCode() != 0 || lines.size() != cases.size())
-        QSKIP(qPrintable(QStringLiteral("the reference reader cannot run (exit %1, %2 answers for %3 cases): %4")
+        QFAIL(qPrintable(QStringLiteral("the reference reader broke (exit %1, %2 answers for %3 cases): %4")
                              .arg(reference.exitCode())
                              .arg(lines.size())
                              .arg(cases.size())
