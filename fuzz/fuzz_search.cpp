@@ -8,6 +8,10 @@
 // jamo, joiners); a byte from 0xF0 up takes the next two bytes as one raw
 // UTF-16 unit instead, lone surrogates included. The first byte gives the
 // length of the search string.
+//
+// The same search then runs over the text cut into small chunks, and after a
+// few edits (drawn from a generator seeded with the input) the matches kept
+// up to date by updateMatches must equal a full search of the edited text.
 #include "document/SearchMatches.h"
 
 #include <unicode/uchar.h>
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 using namespace ruvo;
 
@@ -162,6 +167,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         report("findMatches", found);
         report("naive", expected);
         abort();
+    }
+
+    uint32_t seed = 2166136261u;
+    for (size_t k = 0; k < size; ++k)
+        seed = (seed ^ data[k]) * 16777619u;
+    std::minstd_rand random(seed);
+    const auto below = [&](qsizetype bound) { return qsizetype(random() % uint32_t(bound)); };
+
+    TextStorage storage(text, 1 + below(8));
+    if (findMatches(storage, search) != expected) {
+        report("chunked findMatches", findMatches(storage, search));
+        report("naive", expected);
+        abort();
+    }
+    QList<MatchRange> matches = expected;
+    for (int step = 0; step < 8; ++step) {
+        const qsizetype position = below(storage.size() + 1);
+        const qsizetype removed = below(std::min<qsizetype>(storage.size() - position, 4) + 1);
+        QString added;
+        for (qsizetype n = below(4); n > 0; --n) {
+            const char32_t c = kAlphabet[below(qsizetype(std::size(kAlphabet)))];
+            added += QString::fromUcs4(&c, 1);
+        }
+        storage = storage.replaced(position, removed, added);
+        matches = updateMatches(matches, storage, position, removed, added.size(), search);
+        const QList<MatchRange> full = findMatches(storage.toString(), search);
+        if (matches != full) {
+            fprintf(stderr, "search: %s\nedited text: %s\nedit: %lld, -%lld, +%lld\n",
+                    qPrintable(QString(search.toUtf8().toPercentEncoding())),
+                    qPrintable(QString(storage.toString().toUtf8().toPercentEncoding())),
+                    static_cast<long long>(position), static_cast<long long>(removed),
+                    static_cast<long long>(added.size()));
+            report("updateMatches", matches);
+            report("full search", full);
+            abort();
+        }
     }
     return 0;
 }

@@ -76,6 +76,8 @@ private slots:
     void fromUtf8();
     void joined_data();
     void joined();
+    void editsLoadedText_data();
+    void editsLoadedText();
 };
 
 void TestTextStorage::lineIndex_data()
@@ -275,6 +277,71 @@ void TestTextStorage::joined()
     QFETCH(QString, front);
     QFETCH(QString, back);
     verifyAgainstModel(TextStorage::joined(TextStorage(front, 2), TextStorage(back, 2)), front + back);
+}
+
+void TestTextStorage::editsLoadedText_data()
+{
+    // What the reader was told to expect, as a share of the bytes that came:
+    // a file that grew or shrank while it was read is told the wrong size.
+    QTest::addColumn<double>("expectedShare");
+
+    QTest::newRow("size known") << 1.0;
+    QTest::newRow("file grew while read") << 0.3;
+    QTest::newRow("file shrank while read") << 2.5;
+    QTest::newRow("size unknown") << 0.0;
+}
+
+void TestTextStorage::editsLoadedText()
+{
+    QFETCH(double, expectedShare);
+    // Several chunks of the default size, so the text lives in arenas; mixed
+    // breaks and multi-byte sequences so blocks cut them.
+    QString original;
+    for (int line = 0; line < 4000; ++line)
+        original += QStringLiteral("line %1 caf\u00e9 \U0001F600%2").arg(line).arg(line % 3 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+    const QByteArray bytes = original.toUtf8();
+
+    TextStorage::Utf8Builder builder(qint64(bytes.size() * expectedShare));
+    for (qsizetype from = 0; from < bytes.size(); from += 4093)
+        QVERIFY(builder.append(QByteArrayView(bytes).sliced(from, std::min<qsizetype>(4093, bytes.size() - from))));
+    std::optional<TextStorage> loaded = builder.finish();
+    QVERIFY(loaded);
+    QVERIFY(loaded->chunkCount() > 4);
+    const TextStorage kept = *loaded;
+
+    // Edits at the start, inside a chunk, across a seam and at the end, each
+    // on the text the one before left.
+    const qsizetype seam = loaded->chunkStart(2);
+    struct Edit {
+        qsizetype position;
+        qsizetype removed;
+        QString added;
+    };
+    const Edit edits[] = {
+        {0, 0, QStringLiteral("head\r")},
+        {seam - 3, 7, QStringLiteral("\n\U0001F600")},
+        {seam + 100, 0, QStringLiteral("x").repeated(3 * TextStorage::defaultChunkSize)},
+        {10, original.size() / 2, QString()},
+        {-1, 0, QStringLiteral("\ntail")},
+    };
+    TextStorage storage = *loaded;
+    QString model = original;
+    for (const Edit &edit : edits) {
+        const qsizetype position = edit.position < 0 ? model.size() : edit.position;
+        storage = storage.replaced(position, edit.removed, edit.added);
+        model.replace(position, edit.removed, edit.added);
+        verifyAgainstModel(storage, model);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(storage.toUtf8(), model.toUtf8());
+
+    // The loaded value is untouched, and outlives the edits that shared its
+    // arenas.
+    storage = TextStorage();
+    loaded.reset();
+    verifyAgainstModel(kept, original);
+    QCOMPARE(kept.toUtf8(), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestTextStorage)
