@@ -130,7 +130,8 @@ void TestTextGeometry::init()
     const qreal spacing = QFontMetricsF(m_editor->textView()->font()).lineSpacing();
     QVERIFY2(std::abs(spacing - std::round(spacing)) > 0.05, qPrintable(QString::number(spacing)));
     m_editor->setRulersVisible(true);
-    m_editor->setGeometry(0, 0, 700, 1000);
+    // A tall view, within the screen at any scale.
+    m_editor->setGeometry(0, 0, 700, std::min(1000, m_editor->screen()->availableGeometry().height()));
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
 }
@@ -219,7 +220,7 @@ void TestTextGeometry::clicksLandOnPaintedLines()
     view->clearFocus();
     for (const qsizetype firstLine : {0, 1000}) {
         const QList<Band> text = lineBands(firstLine);
-        QVERIFY2(text.size() > 30, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.size() > 20, qPrintable(QString::number(text.size())));
         const int x = deviceRect(view->viewport(), view->viewport()->rect()).left() + int(60 * m_ratio);
         const qsizetype last = text.size() - 1;
         for (qsizetype row : {qsizetype(0), qsizetype(1), qsizetype(19), qsizetype(39), last / 2, last - 1, last}) {
@@ -241,7 +242,7 @@ void TestTextGeometry::rulerNumbersSitBesideTheirLines()
     view->clearFocus();
     for (const qsizetype firstLine : {0, 1000}) {
         const QList<Band> text = lineBands(firstLine);
-        QVERIFY2(text.size() > 30, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.size() > 20, qPrintable(QString::number(text.size())));
         QRect rulerArea = deviceRect(m_editor->ruler(), m_editor->ruler()->rect());
         rulerArea.setBottom(deviceRect(view->viewport(), view->viewport()->rect()).bottom());
         const QList<Band> ruler = inkBands(m_shot, rulerArea, view->palette().color(QPalette::Base).rgb());
