@@ -7,10 +7,12 @@
 #include "platform/Dialogs.h"
 #include "platform/FileURL.h"
 #include "sidebar/FolderState.h"
+#include "views/ContentView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -209,6 +211,25 @@ void AppDelegate::openFileOrFolder(const QUrl &given)
         target = openWindow();
     target->appState()->loadDocument(*text, url);
     target->bringToFront();
+}
+
+void AppDelegate::openLinkedFile(const QUrl &url)
+{
+    const QUrl file = url.adjusted(QUrl::RemoveFragment);
+    openFileOrFolder(file);
+    const QUrl normalized = normalizedFileURL(standardizedFileURL(file));
+    for (MainWindowController *controller : std::as_const(m_windowControllers)) {
+        const std::optional<QUrl> &shown = controller->appState()->currentFileURL();
+        if (!shown || normalizedFileURL(*shown) != normalized)
+            continue;
+        const QString suffix = QFileInfo(file.path()).suffix().toLower();
+        if (suffix == u"md" || suffix == u"markdown") {
+            controller->appState()->setPreviewMode(true);
+            if (url.hasFragment())
+                controller->contentView()->revealHeading(url.fragment(QUrl::FullyDecoded));
+        }
+        return;
+    }
 }
 
 void AppDelegate::openFolder(const QUrl &url)

@@ -50,6 +50,9 @@ public:
     // Routing.
     MainWindowController *openWindow(const std::optional<QUrl> &folderURL = std::nullopt);
     void openFileOrFolder(const QUrl &url);
+    // A text file a preview link leads to: opened (or brought forward) like
+    // any file, a Markdown file showing its preview at the link's "#name".
+    void openLinkedFile(const QUrl &url);
     void openFolder(const QUrl &url);
     void openFromSidebar(const QUrl &url, MainWindowController *controller);
     // The user guide that ships with ruvo, read-only, in Markdown Preview; one

@@ -76,7 +76,7 @@ MainWindowController::MainWindowController(AppDelegate *delegate, QWidget *casca
     // A text file a preview link leads to opens in ruvo, as any file opened.
     m_contentView->setOpenLinkedFile([self](const QUrl &url) {
         if (self && self->m_delegate)
-            self->m_delegate->openFileOrFolder(url);
+            self->m_delegate->openLinkedFile(url);
     });
     m_window->setCentralWidget(m_contentView);
     if (m_delegate)

@@ -187,7 +187,8 @@ void MarkdownPreviewView::openLink(const QUrl &href)
     if (!target)
         return;
     if (target->isLocalFile() && isTextFile(QFileInfo(target->toLocalFile())) && m_openTextFile) {
-        m_openTextFile(*target);
+        // Once the click is over, so the window it opens stays in front.
+        QTimer::singleShot(0, this, [this, url = *target] { m_openTextFile(url); });
         return;
     }
     switch (desktopRoute(*target)) {

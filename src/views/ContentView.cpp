@@ -8,6 +8,7 @@
 #include "sidebar/FolderState.h"
 #include "views/AboutView.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -159,6 +160,14 @@ void ContentView::recompose()
         m_sidebar->setCurrentFile(state->currentFileURL());
     showAbout(state->showAbout());
     showExportProgress(state->isPrefetchingImages());
+    if (m_preview && !m_pendingHeading.isEmpty()) {
+        // After the window has given the preview its size and laid it out.
+        QTimer::singleShot(0, m_preview, [preview = QPointer<MarkdownPreviewView>(m_preview),
+                                          name = std::exchange(m_pendingHeading, QString())] {
+            if (preview)
+                preview->scrollToHeading(name);
+        });
+    }
     emit composed();
 }
 
@@ -231,6 +240,12 @@ void ContentView::showExportProgress(bool shown)
         m_exportProgress->deleteLater();
         m_exportProgress = nullptr;
     }
+}
+
+void ContentView::revealHeading(const QString &name)
+{
+    m_pendingHeading = name;
+    scheduleRecompose();
 }
 
 void ContentView::stepMatch(bool forward)

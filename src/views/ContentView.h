@@ -49,6 +49,9 @@ public:
     // Opens a text file that a link in the preview leads to; without one,
     // such links go to the desktop like any other file.
     void setOpenLinkedFile(OpenFromSidebar openLinkedFile) { m_openLinkedFile = std::move(openLinkedFile); }
+    // Scrolls the preview, once composed and laid out, to the heading a
+    // "#name" link names.
+    void revealHeading(const QString &name);
 
     // What the editor and the find bar are given, from the document, the
     // configuration and the document's matches composed with them.
@@ -103,6 +106,7 @@ private:
     // The match list the user sees: steps move within it.
     QList<MatchRange> m_composedMatches;
     bool m_recomposePending = false;
+    QString m_pendingHeading;
 };
 
 } // namespace ruvo

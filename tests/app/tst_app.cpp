@@ -4,6 +4,7 @@
 #include "document/AppState.h"
 #include "platform/SingleInstance.h"
 #include "sidebar/FolderState.h"
+#include "views/ContentView.h"
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include <QWindow>
 #include <QApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSysInfo>
 #include <QSignalSpy>
@@ -70,6 +72,7 @@ private slots:
     void quitCommandAsksEachDirtyWindowOnce();
     void activationDuringAnAlertWaitsForItsEnd();
     void parentStepAfterALinkOpensTheLinkTarget();
+    void linkedMarkdownOpensInFrontAtItsHeading();
     void closeAsksAndCancelKeepsWindow();
     void closingTheLastWindow_data();
     void closingTheLastWindow();
@@ -404,6 +407,29 @@ void AppTest::parentStepAfterALinkOpensTheLinkTarget()
     QCOMPARE(state->text().toString(), QStringLiteral("target"));
     const QString realDir = QFileInfo(m_dir->filePath(QStringLiteral("dir"))).canonicalFilePath();
     QCOMPARE(state->documentDirectory(), std::optional(QUrl::fromLocalFile(realDir)));
+}
+
+void AppTest::linkedMarkdownOpensInFrontAtItsHeading()
+{
+    const QUrl from = file("from.md", "[to the part](to.md#part-two)\n");
+    file("to.md", "# Part one\n\n" + QByteArray("text\n\n").repeated(80) + "# Part two\n\nhere\n");
+    AppDelegate *app = launch({from});
+    MainWindowController *first = app->windowControllers().first();
+    first->appState()->setPreviewMode(true);
+    QTRY_VERIFY(first->contentView()->previewView());
+    first->contentView()->previewView()->openLink(QUrl(QStringLiteral("to.md#part-two")));
+
+    QTRY_COMPARE(app->windowControllers().size(), 2);
+    MainWindowController *second = app->windowControllers().last();
+    QCOMPARE(second->appState()->currentFileURL()->fileName(), QStringLiteral("to.md"));
+    QTRY_VERIFY(second->window()->isActiveWindow());
+    QVERIFY(second->appState()->isPreviewMode());
+    // The heading the link names is in view, the first one scrolled away.
+    QTRY_VERIFY(second->contentView()->previewView() && second->contentView()->previewView()->verticalScrollBar()->value() > 0);
+    MarkdownPreviewView *preview = second->contentView()->previewView();
+    QTextCursor cursor(preview->document());
+    cursor.setPosition(preview->document()->toPlainText().indexOf(QStringLiteral("here")));
+    QVERIFY(preview->viewport()->rect().contains(preview->cursorRect(cursor)));
 }
 
 void AppTest::closeAsksAndCancelKeepsWindow()

@@ -252,6 +252,7 @@ void TestMarkdownPreview::linksOpen()
     MarkdownPreviewView view([&](const QUrl &url) { opened << url; }, loader);
     view.updateView({QStringLiteral("x"), titled ? std::optional<QUrl>(folder) : std::nullopt});
     view.openLink(QUrl(href));
+    QCoreApplication::processEvents();
 
     QCOMPARE(opened, inRuvo.isEmpty() ? QList<QUrl>{} : QList<QUrl>{expectedURL(inRuvo)});
     QList<QUrl> handedOver;
