@@ -32,7 +32,7 @@ struct PreviewSearch {
 // with a hundred thousand hits costs no more than one with a thousand.
 class MatchEmphasis {
 public:
-    static constexpr qsizetype kWindow = 1000;
+    static constexpr qsizetype kWindow = 400;
 
     // A document rendered anew: nothing in it is emphasised.
     void reset(QTextDocument *document);

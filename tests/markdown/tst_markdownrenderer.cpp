@@ -585,10 +585,11 @@ void TestMarkdownRenderer::searchEmphasisIsBounded()
 
     // Reading on further moves the emphasis along and leaves nothing behind.
     emphasis.emphasizeFrom(19'500 * 3);
-    QVERIFY(isEmphasised(19'999));
+    QVERIFY(isEmphasised(19'500));
+    QVERIFY(isEmphasised(19'600));
     QVERIFY(!isEmphasised(15'000));
     emphasis.setSearch({});
-    QVERIFY(!isEmphasised(19'999));
+    QVERIFY(!isEmphasised(19'500));
 }
 
 QTEST_MAIN(TestMarkdownRenderer)
