@@ -3,7 +3,8 @@
 // should list in well under 100 ms; a refresh (on every activation of the
 // application and after every save into the folder) re-lists each listed
 // folder, and with a sidebar on screen turns the differences into row
-// insertions and removals rather than a reset of the tree.
+// insertions and removals rather than a reset of the tree. While ruvo is in
+// front the open folders are watched; setting up those watches is timed too.
 
 #include "config/ConfigStore.h"
 #include "config/RuvoConfig.h"
@@ -11,6 +12,7 @@
 #include "sidebar/FileNode.h"
 #include "sidebar/FileTreeModel.h"
 #include "sidebar/FolderState.h"
+#include "sidebar/FolderWatcher.h"
 #include "sidebar/SidebarFilter.h"
 #include "sidebar/SidebarView.h"
 
@@ -181,6 +183,11 @@ void expandedTree(const QString &root)
     report("refresh, 10 added and 10 removed in every folder", churned,
            QStringLiteral("%1 runs: %2 insert and %3 remove signals, %4 resets, %5 layout changes")
                .arg(kRuns).arg(inserted.size()).arg(removed.size()).arg(resets.size()).arg(layouts.size()));
+    FolderWatcher *watcher = state.watcher();
+    const Timing watching = best([&] { watcher->setActive(true); }, [&] { watcher->setActive(false); });
+    report("watching every open folder (on activation)", watching,
+           QStringLiteral("%1 folders watched").arg(watcher->watchedFolders().size()));
+
     bool expanded = true;
     for (const FileNode *folder : *state.root()->children())
         expanded = expanded && folder->isExpanded() && view.treeView()->isExpanded(view.model()->indexOf(folder));

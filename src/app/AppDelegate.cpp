@@ -104,7 +104,8 @@ void AppDelegate::applicationDidBecomeActive()
         return;
     }
     ConfigStore::shared().reloadIfChanged();
-    // Folder trees are not watched: coming back is when they meet the disk again.
+    // Folders are watched only while ruvo is in front: coming back is when
+    // every listed folder meets the disk again.
     for (MainWindowController *controller : std::as_const(m_windowControllers))
         if (FolderState *folder = controller->folder())
             folder->root()->refresh();

@@ -18,12 +18,17 @@ namespace ruvo {
 namespace {
 
 // Qt reads "[*]" in a window title as the place of the edited mark; a file
-// named "x[*].txt" must show as it is. The mark goes at the end.
+// named "x[*].txt" must show as it is.
+QString verbatim(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return escaped;
+}
+
 QString titleWithEditedMark(const QString &title)
 {
-    QString escaped = title;
-    escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    return escaped + QStringLiteral("[*]");
+    return verbatim(title) + QStringLiteral("[*]");
 }
 
 } // namespace
@@ -169,19 +174,27 @@ void MainWindowController::subscribe()
 
 void MainWindowController::updateTitle()
 {
-    m_window->setWindowTitle(titleWithEditedMark(
-        composeWindowTitle(m_appState->windowTitle(), m_appState->currentFileURL(), m_folder.get())));
+    const std::optional<QUrl> file = m_appState->currentFileURL();
+    const QString title = composeWindowTitle(m_appState->windowTitle(), file, m_folder.get());
+    // The edited mark belongs to the document's name: "notes.md* — project",
+    // never after the folder's.
+    const QString name = displayedFileName(m_appState->windowTitle());
+    if (m_folder && file && title.startsWith(name))
+        m_window->setWindowTitle(titleWithEditedMark(name) + verbatim(title.mid(name.size())));
+    else
+        m_window->setWindowTitle(titleWithEditedMark(title));
 }
 
 QString MainWindowController::composeWindowTitle(const QString &title, const std::optional<QUrl> &fileURL,
                                                  const FolderState *folder)
 {
+    const QString name = displayedFileName(title);
     if (!folder)
-        return title;
-    const QString folderName = lastPathComponent(folder->rootURL());
+        return name;
+    const QString folderName = displayedFileName(lastPathComponent(folder->rootURL()));
     if (!fileURL)
         return folderName;
-    return title + QStringLiteral(" — ") + folderName;
+    return name + QStringLiteral(" — ") + folderName;
 }
 
 void MainWindowController::showWindow()

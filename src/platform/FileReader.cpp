@@ -1,9 +1,9 @@
 #include "platform/FileReader.h"
 
+#include "platform/FileURL.h"
 #include "platform/MessageText.h"
 #include "platform/TextFile.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include <cerrno>
@@ -29,7 +29,7 @@ FileReader::FileReader(const QUrl &url)
 {
     // Opening never waits: a named pipe with no writer would hold open() for
     // ever, and a device such as /dev/zero would be read until memory ran out.
-    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    const QByteArray path = encodedLocalPath(url.toLocalFile());
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;

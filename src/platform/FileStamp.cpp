@@ -1,6 +1,6 @@
 #include "platform/FileStamp.h"
 
-#include <QFile>
+#include "platform/FileURL.h"
 
 #include <sys/stat.h>
 
@@ -19,7 +19,7 @@ std::optional<FileStamp> FileStamp::of(const QUrl &url)
 {
     // stat follows symbolic links, so a link is stamped as the file it names.
     struct stat info {};
-    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::stat(encodedLocalPath(url.toLocalFile()).constData(), &info) != 0 || S_ISDIR(info.st_mode))
         return std::nullopt;
 #if defined(__APPLE__)
     const timespec modified = info.st_mtimespec;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -21,6 +22,14 @@ QUrl deletingLastPathComponent(const QUrl &url);
 // The file name without its last extension: "archive.tar.gz" → "archive.tar".
 QString deletingPathExtension(const QString &name);
 QString pathExtension(const QString &name);
+
+// A local path as the file system spells it, and back. Bytes that are not
+// UTF-8 are carried as the code units U+DC80 to U+DCFF, so a name listed
+// from the disk opens and saves again by its real bytes.
+QString decodedLocalPath(const QByteArray &bytes);
+QByteArray encodedLocalPath(const QString &path);
+// A name for people to read: bytes carried as above show as U+FFFD.
+QString displayedFileName(const QString &name);
 
 bool isDirectory(const QUrl &url);
 // Nothing exists at the URL (not even a dangling link), but its folder does:

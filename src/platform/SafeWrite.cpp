@@ -1,5 +1,6 @@
 #include "platform/SafeWrite.h"
 
+#include "platform/FileURL.h"
 #include "platform/MessageText.h"
 #include "platform/TextFile.h"
 
@@ -213,7 +214,7 @@ QByteArray followLinks(const QString &path)
             break;
         current = info.symLinkTarget();
     }
-    return QFile::encodeName(current);
+    return encodedLocalPath(current);
 }
 
 // What the in-place write needs, prepared beforehand: it runs where it may

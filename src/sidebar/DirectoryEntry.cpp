@@ -1,14 +1,16 @@
 #include "sidebar/DirectoryEntry.h"
 
+#include "platform/FileURL.h"
 #include "sidebar/SidebarFilter.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ruvo {
 
@@ -43,17 +45,29 @@ QList<DirectoryEntry> listDirectory(const QUrl &folder, const SidebarFilter &fil
     if (path.isEmpty())
         return {};
     const QString prefix = path.endsWith(u'/') ? path : path + u'/';
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (filter.excludes(name))
+    const QByteArray encodedPrefix = encodedLocalPath(prefix);
+    // Read by hand rather than with QDirIterator, which leaves out names that
+    // are not UTF-8: a folder must not look complete when it is not.
+    DIR *dir = ::opendir(encodedPrefix.constData());
+    if (!dir)
+        return {};
+    while (const dirent *item = ::readdir(dir)) {
+        const QByteArray encodedName(item->d_name);
+        if (encodedName == "." || encodedName == "..")
             continue;
-        // isDir follows a symbolic link to its target; a broken link or an
-        // unreadable kind counts as a file.
-        const bool isDirectory = it.fileInfo().isDir();
-        found.push_back({{QUrl::fromLocalFile(prefix + name), isDirectory}, naturalOrder().sortKey(name)});
+        if (filter.excludes(encodedName))
+            continue;
+        // A link counts as a folder when its target is one; a broken link or
+        // an unreadable kind counts as a file.
+        bool isDirectory = item->d_type == DT_DIR;
+        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isDirectory = ::stat((encodedPrefix + encodedName).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        const QString name = decodedLocalPath(encodedName);
+        found.push_back({{QUrl::fromLocalFile(prefix + name), isDirectory}, naturalOrder().sortKey(displayedFileName(name))});
     }
+    ::closedir(dir);
     // Sort keys make each comparison a byte compare instead of a collation.
     std::stable_sort(found.begin(), found.end(), [](const Sortable &a, const Sortable &b) {
         if (a.entry.isDirectory != b.entry.isDirectory)

@@ -1,5 +1,6 @@
 #include "sidebar/FileTreeModel.h"
 
+#include "platform/FileURL.h"
 #include "sidebar/FileNode.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ QVariant FileTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return node->name();
+        return displayedFileName(node->name());
     case Qt::DecorationRole:
         if (m_folderIcon.isNull()) {
             const QStyle *style = QApplication::style();
@@ -111,6 +112,8 @@ QVariant FileTreeModel::data(const QModelIndex &index, int role) const
         return node->isDirectory() ? m_folderIcon : m_documentIcon;
     case URLRole:
         return node->url();
+    case IsFolderRole:
+        return node->isDirectory();
     default:
         return {};
     }
@@ -120,8 +123,9 @@ Qt::ItemFlags FileTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Folders open and close; only files can be chosen.
-    return nodeAt(index)->isDirectory() ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Any row can carry the keyboard's highlight; the view keeps a click on
+    // a folder from selecting it, since that click opens or closes it.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 void FileTreeModel::adopt(FileNode *node)

@@ -21,7 +21,7 @@ class FileTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    enum Role { URLRole = Qt::UserRole + 1 };
+    enum Role { URLRole = Qt::UserRole + 1, IsFolderRole };
 
     explicit FileTreeModel(FileNode *root, QObject *parent = nullptr);
     ~FileTreeModel() override;

@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "platform/FileURL.h"
+#include "sidebar/FolderWatcher.h"
 #include "sidebar/SidebarFilter.h"
 
 namespace ruvo {
@@ -19,6 +20,7 @@ FolderState::FolderState(const QUrl &rootURL, ConfigStore *configStore, QObject 
     m_filter = std::make_shared<SidebarFilter>(m_exclude);
     m_root = std::make_unique<FileNode>(rootURL, true, m_filter);
     m_root->setExpanded(true);
+    m_watcher = std::make_unique<FolderWatcher>(m_root.get());
     // Ends with this object; the value current now is already applied.
     connect(configStore, &ConfigStore::configChanged, this,
             [this](const RuvoConfig &config) { excludeChanged(config.sidebarExclude); });

@@ -11,11 +11,12 @@
 namespace ruvo {
 
 class ConfigStore;
+class FolderWatcher;
 class SidebarFilter;
 
 // The folder a folder window was opened on: its tree, listed from the root
-// at creation, and the exclusion patterns of the configuration, applied
-// live.
+// at creation, kept in step with the disk while the application is active,
+// and the exclusion patterns of the configuration, applied live.
 class FolderState : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ public:
     const QUrl &rootURL() const { return m_rootURL; }
     FileNode *root() const { return m_root.get(); }
     const std::shared_ptr<SidebarFilter> &filter() const { return m_filter; }
+    FolderWatcher *watcher() const { return m_watcher.get(); }
 
     bool showSidebar() const { return m_showSidebar; }
     void setShowSidebar(bool on);
@@ -47,6 +49,8 @@ private:
     QUrl m_rootURL;
     std::shared_ptr<SidebarFilter> m_filter;
     std::unique_ptr<FileNode> m_root;
+    // Goes before the tree it watches.
+    std::unique_ptr<FolderWatcher> m_watcher;
     bool m_showSidebar = true;
     // The last list seen: an equal one triggers no refresh.
     QStringList m_exclude;

@@ -1,6 +1,6 @@
 #include "sidebar/SidebarFilter.h"
 
-#include <QFile>
+#include "platform/FileURL.h"
 
 #include <fnmatch.h>
 
@@ -17,14 +17,16 @@ void SidebarFilter::setPatterns(const QStringList &patterns)
     m_encoded.clear();
     m_encoded.reserve(patterns.size());
     for (const QString &pattern : patterns)
-        m_encoded.append(QFile::encodeName(pattern));
+        m_encoded.append(encodedLocalPath(pattern));
 }
 
 bool SidebarFilter::excludes(const QString &name) const
 {
-    if (m_encoded.isEmpty())
-        return false;
-    const QByteArray encoded = QFile::encodeName(name);
+    return !m_encoded.isEmpty() && excludes(encodedLocalPath(name));
+}
+
+bool SidebarFilter::excludes(const QByteArray &encoded) const
+{
     for (const QByteArray &pattern : m_encoded)
         if (fnmatch(pattern.constData(), encoded.constData(), 0) == 0)
             return true;

@@ -20,6 +20,8 @@ public:
     // Whether some pattern matches the entry's own name (fnmatch, flags 0:
     // case-sensitive, and a leading "." is nothing special).
     bool excludes(const QString &name) const;
+    // The same for a name as the file system spells it.
+    bool excludes(const QByteArray &encodedName) const;
 
 private:
     QStringList m_patterns;

@@ -6,6 +6,8 @@
 #include "sidebar/FolderState.h"
 
 #include <QDir>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
@@ -15,19 +17,59 @@ namespace ruvo {
 
 namespace {
 
-// Clicking or arrowing onto a folder row leaves the selection alone: only a
-// file can be chosen, and the highlight stays on the window's document.
+// The highlight moves only by the user's hand: a current row the view moves
+// by itself (its row removed by a re-listing) selects nothing, and a click on
+// a folder, which opens or closes it, leaves the highlight where it was.
+// Return, Enter and Space act on the highlighted row instead of going to the
+// view, and leaving the tree ends keyboard browsing.
 class SidebarTree : public QTreeView {
 public:
     using QTreeView::QTreeView;
+
+    std::function<void(const QModelIndex &, int key)> onActivationKey;
+    std::function<void()> onBrowsed;
+    std::function<void()> onFocusLeft;
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override
     {
-        if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
+        if (!event)
+            return QItemSelectionModel::NoUpdate;
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                           || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove;
+        if (mouse && index.isValid() && index.data(FileTreeModel::IsFolderRole).toBool())
             return QItemSelectionModel::NoUpdate;
         return QTreeView::selectionCommand(index, event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+            if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+                break;
+            if (onActivationKey)
+                onActivationKey(currentIndex(), event->key());
+            event->accept();
+            return;
+        default:
+            break;
+        }
+        const QModelIndex before = currentIndex();
+        QTreeView::keyPressEvent(event);
+        if (currentIndex() != before && onBrowsed)
+            onBrowsed();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QTreeView::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason && onFocusLeft)
+            onFocusLeft();
     }
 };
 
@@ -52,7 +94,19 @@ SidebarView::SidebarView(FolderState *folder, const std::optional<QUrl> &current
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_tree = new SidebarTree(this);
+    auto *tree = new SidebarTree(this);
+    tree->onActivationKey = [this](const QModelIndex &index, int key) {
+        // Return is done with the tree, as a click is; Space keeps browsing.
+        pick(index, key == Qt::Key_Space ? FocusAfterPick::StayInTree : FocusAfterPick::MoveToText);
+    };
+    tree->onBrowsed = [this] { m_browsing = true; };
+    tree->onFocusLeft = [this] {
+        if (m_browsing) {
+            m_browsing = false;
+            readSelection();
+        }
+    };
+    m_tree = tree;
     m_tree->setObjectName(QStringLiteral("sidebarTree"));
     m_tree->setAccessibleName(lastPathComponent(folder->rootURL()));
     m_tree->setHeaderHidden(true);
@@ -78,8 +132,9 @@ SidebarView::SidebarView(FolderState *folder, const std::optional<QUrl> &current
 
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &index) { setNodeExpanded(index, true); });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) { setNodeExpanded(index, false); });
-    connect(m_tree, &QTreeView::clicked, this, &SidebarView::rowClicked);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::selectionWritten);
+    connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        pick(index, FocusAfterPick::MoveToText);
+    });
 
     connect(m_model, &FileTreeModel::expansionChanged, this, [this](const QModelIndex &index, bool expanded) {
         m_applying = true;
@@ -106,7 +161,14 @@ SidebarView::SidebarView(FolderState *folder, const std::optional<QUrl> &current
     readSelection();
 }
 
-SidebarView::~SidebarView() = default;
+SidebarView::~SidebarView()
+{
+    // The tree outlives this part of the object and may still lose focus.
+    auto *tree = static_cast<SidebarTree *>(m_tree);
+    tree->onActivationKey = {};
+    tree->onBrowsed = {};
+    tree->onFocusLeft = {};
+}
 
 void SidebarView::setCurrentFile(const std::optional<QUrl> &currentFile)
 {
@@ -143,53 +205,49 @@ void SidebarView::setNodeExpanded(const QModelIndex &index, bool expanded)
         node->setExpanded(expanded);
 }
 
-void SidebarView::rowClicked(const QModelIndex &index)
+void SidebarView::pick(const QModelIndex &index, FocusAfterPick focus)
 {
-    FileNode *node = m_model->nodeAt(index);
-    if (index.isValid() && node->isDirectory())
-        node->setExpanded(!node->isExpanded());
-}
-
-void SidebarView::selectionWritten()
-{
-    if (m_applying)
+    if (!index.isValid())
         return;
-    const QModelIndexList rows = m_tree->selectionModel()->selectedRows();
-    const FileNode *node = rows.isEmpty() ? nullptr : m_model->nodeAt(rows.first());
-    // Nothing, or a folder: the highlight goes back to the document.
-    if (!node || node->isDirectory()) {
-        scheduleReadSelection();
+    FileNode *node = m_model->nodeAt(index);
+    if (node->isDirectory()) {
+        node->setExpanded(!node->isExpanded());
         return;
     }
-    // The row of the document shown: nothing to open.
-    if (m_currentFile && rows.first() == visibleRowOf(*m_currentFile))
-        return;
-    const QUrl url = node->url();
+    m_browsing = false;
+    const bool shown = m_currentFile && index == visibleRowOf(*m_currentFile);
     // The open runs after this event; reading the selection again afterwards
     // puts the highlight on whatever the window then shows (the same file if
     // the open was refused or went to another window).
     QObject *context = m_folder ? static_cast<QObject *>(m_folder.data()) : this;
-    QTimer::singleShot(0, context, [folder = m_folder, onOpen = m_onOpen, url] {
-        if (onOpen)
+    QTimer::singleShot(0, context, [self = QPointer<SidebarView>(this), folder = m_folder, onOpen = m_onOpen,
+                                    url = node->url(), shown, focus] {
+        if (!shown && onOpen)
             onOpen(url);
         if (folder)
             emit folder->changed();
+        if (self && focus == FocusAfterPick::MoveToText)
+            emit self->textFocusWanted();
     });
 }
 
 void SidebarView::scheduleReadSelection()
 {
-    if (m_readPending)
+    // Rows that come and go while the user browses leave the highlight to
+    // the view; leaving the tree brings it back to the document.
+    if (m_browsing || m_readPending)
         return;
     m_readPending = true;
     QTimer::singleShot(0, this, [this] {
         m_readPending = false;
-        readSelection();
+        if (!m_browsing)
+            readSelection();
     });
 }
 
 void SidebarView::readSelection()
 {
+    m_browsing = false;
     const QModelIndex target = m_currentFile ? visibleRowOf(*m_currentFile) : QModelIndex();
     QItemSelectionModel *selection = m_tree->selectionModel();
     m_applying = true;

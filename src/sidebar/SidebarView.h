@@ -20,8 +20,10 @@ class FolderState;
 // The folder's tree as a sidebar list. It keeps no state of its own: what is
 // expanded lives in the nodes, so a new sidebar shows the tree as the last
 // one left it, and the selected row is always the window's document when
-// that row is visible. Choosing another file asks the window to open it, on
-// the next turn of the event loop.
+// that row is visible, unless the user is moving the highlight with the
+// keyboard. Only a person's pick opens a file (a click on its row, or Return
+// or Space on the highlighted one), on the next turn of the event loop; rows
+// that a re-listing removes or inserts never open anything.
 class SidebarView : public QWidget {
     Q_OBJECT
 
@@ -39,12 +41,17 @@ public:
     QLabel *emptyLabel() const { return m_emptyLabel; }
     FileTreeModel *model() const { return m_model; }
 
+signals:
+    // After a pick that is done with the tree: typing goes to the text.
+    void textFocusWanted();
+
 private:
+    enum class FocusAfterPick { MoveToText, StayInTree };
+
     void applyExpansion(const QModelIndex &parent, int first, int last);
     void setNodeExpanded(const QModelIndex &index, bool expanded);
-    void rowClicked(const QModelIndex &index);
-    // The user picked a row (or none).
-    void selectionWritten();
+    // The user chose a row: a file opens, a folder opens or closes.
+    void pick(const QModelIndex &index, FocusAfterPick focus);
     // Selects the row of the current file when it is visible, else nothing.
     void readSelection();
     // Once, on the next turn, however many rows change meanwhile.
@@ -63,6 +70,8 @@ private:
     // not taken for the user's.
     bool m_applying = false;
     bool m_readPending = false;
+    // The user moved the highlight by keyboard and is still in the tree.
+    bool m_browsing = false;
 };
 
 } // namespace ruvo

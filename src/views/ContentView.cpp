@@ -40,6 +40,7 @@ ContentView::ContentView(AppState *appState, ConfigStore *configStore, FolderSta
         // A sidebar shown again is a new one, reading the document as it is then.
         m_folderLayout = new FolderLayout(folder, [this] {
             m_sidebar = new SidebarView(m_folder, m_appState->currentFileURL(), m_onOpenFromSidebar);
+            connect(m_sidebar, &SidebarView::textFocusWanted, this, &ContentView::focusContent);
             return m_sidebar.data();
         }, m_stack, this);
         layout->addWidget(m_folderLayout);

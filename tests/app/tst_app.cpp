@@ -294,7 +294,7 @@ void AppTest::fileOpensInsideEmptyFolderWindow()
     QCOMPARE(app->windowControllers().size(), 1);
     QCOMPARE(folder->appState()->text().toString(), QStringLiteral("in"));
     QTRY_COMPARE(folder->window()->windowTitle(),
-                 QStringLiteral("inside.txt — %1[*]").arg(QFileInfo(m_dir->path()).fileName()));
+                 QStringLiteral("inside.txt[*] — %1").arg(QFileInfo(m_dir->path()).fileName()));
 }
 
 void AppTest::sidebarFileShownElsewhereBringsThatWindow()

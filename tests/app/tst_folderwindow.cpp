@@ -1,10 +1,14 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
 #include "app/MainWindowController.h"
+#include "config/ConfigStore.h"
+#include "config/RuvoConfig.h"
 #include "document/AppState.h"
+#include "editor/RuvoTextView.h"
 #include "sidebar/FileTreeModel.h"
 #include "sidebar/FolderLayout.h"
 #include "sidebar/FolderState.h"
+#include "sidebar/FolderWatcher.h"
 #include "sidebar/SidebarView.h"
 #include "views/ContentView.h"
 
@@ -19,8 +23,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 #include <memory>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace ruvo;
 using ruvo::test::ScopedScriptedDialogs;
@@ -42,6 +51,10 @@ private slots:
     void choosingAFileAnotherWindowShowsBringsThatWindow();
     void dirtyDocumentAsksFirst_data();
     void dirtyDocumentAsksFirst();
+    void relistingKeepsTheDocument_data();
+    void relistingKeepsTheDocument();
+    void fileWrittenElsewhereAppearsWhileActive();
+    void nameThatIsNotUtf8OpensAndSavesByItsBytes();
     void savingANewFileIntoASubfolderShowsIt();
     void becomingActiveRelistsEveryFolderTree();
     void sidebarCommandHidesTheSidebarAndKeepsTheTree();
@@ -87,6 +100,9 @@ void FolderWindowTest::init()
 
 void FolderWindowTest::cleanup()
 {
+    // A test may have changed the exclusion patterns of the shared store.
+    QFile::remove(configURL().toLocalFile());
+    ConfigStore::shared().reload(ConfigStore::Force::No);
     m_delegate.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_project.reset();
@@ -169,8 +185,13 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
     QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
     QCOMPARE(m_delegate->windowControllers().size(), 1);
     QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
-    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("a.txt — %1[*]").arg(projectName()));
+    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("a.txt[*] — %1").arg(projectName()));
     QCOMPARE(selected(window), QStringLiteral("a.txt"));
+    // Typing goes to the text, and the edited mark follows the file's name.
+    QTRY_VERIFY(window->contentView()->editorView()->textView()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(window->appState()->text().toString(), QStringLiteral("xalpha"));
+    QTRY_COMPARE(window->window()->windowHandle()->title(), QStringLiteral("a.txt* — %1").arg(projectName()));
 }
 
 void FolderWindowTest::choosingAFileAnotherWindowShowsBringsThatWindow()
@@ -223,6 +244,116 @@ void FolderWindowTest::dirtyDocumentAsksFirst()
     QCOMPARE(readFile(m_project->filePath(QStringLiteral("a.txt"))), aOnDisk);
 }
 
+void FolderWindowTest::relistingKeepsTheDocument_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("dirty");
+
+    for (const char *change : {"renamed", "deleted", "replaced by a folder", "excluded by a new pattern"}) {
+        QTest::addRow("%s, clean", change) << QString::fromLatin1(change) << false;
+        QTest::addRow("%s, dirty", change) << QString::fromLatin1(change) << true;
+    }
+}
+
+// Another program takes the shown file's row away while ruvo is in the
+// background; coming back re-lists the tree.
+void FolderWindowTest::relistingKeepsTheDocument()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, dirty);
+    MainWindowController *window = openProject();
+    AppState *state = window->appState();
+    click(window, QStringLiteral("a.txt"));
+    QTRY_COMPARE(state->text().toString(), QStringLiteral("alpha"));
+    const QString text = dirty ? QStringLiteral("alpha edited") : QStringLiteral("alpha");
+    state->setText(text);
+    const QString a = m_project->filePath(QStringLiteral("a.txt"));
+
+    ScopedScriptedDialogs dialogs;
+    if (change == QLatin1String("renamed"))
+        QVERIFY(QFile::rename(a, m_project->filePath(QStringLiteral("moved.txt"))));
+    if (change == QLatin1String("deleted") || change == QLatin1String("replaced by a folder"))
+        QVERIFY(QFile::remove(a));
+    if (change == QLatin1String("replaced by a folder"))
+        QVERIFY(QDir().mkdir(a));
+    if (change == QLatin1String("excluded by a new pattern"))
+        QVERIFY(writeFile(configURL().toLocalFile(), "{ sidebarExclude: ['a.*'] }"));
+    m_delegate->applicationDidBecomeActive();
+    QTest::qWait(2 * FolderWatcher::kSettleMilliseconds);
+
+    QVERIFY(!row(window, QStringLiteral("a.txt")).isValid() || QFileInfo(a).isDir());
+    QVERIFY(dialogs->calls().isEmpty());
+    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(state->currentFileURL(), url(QStringLiteral("a.txt")));
+    QCOMPARE(state->text().toString(), text);
+    QCOMPARE(state->isDirty(), dirty);
+    QCOMPARE(selected(window), QString());
+
+    if (!dirty)
+        return;
+    if (change == QLatin1String("replaced by a folder")) {
+        // Nothing is written over the folder; the edits go where the user says.
+        dialogs->answerAlert(QStringLiteral("OK"));
+        dialogs->answerSavePanel(url(QStringLiteral("kept.txt")));
+        trigger(QStringLiteral("Save"));
+        QCOMPARE(dialogs->alerts().size(), 1);
+        QVERIFY(QFileInfo(a).isDir());
+        QCOMPARE(readFile(m_project->filePath(QStringLiteral("kept.txt"))), text.toUtf8());
+        return;
+    }
+    trigger(QStringLiteral("Save"));
+    QCOMPARE(readFile(a), text.toUtf8());
+    QVERIFY(!state->isDirty());
+    if (change == QLatin1String("renamed"))
+        QCOMPARE(readFile(m_project->filePath(QStringLiteral("moved.txt"))), QByteArray("alpha"));
+}
+
+void FolderWindowTest::fileWrittenElsewhereAppearsWhileActive()
+{
+    MainWindowController *window = openProject();
+    click(window, QStringLiteral("sub"));
+    writeFile(m_project->filePath(QStringLiteral("sub/built.txt")), "x");
+    writeFile(m_project->filePath(QStringLiteral("top.txt")), "x");
+    QVERIFY(window->window()->isActiveWindow());
+    QTRY_VERIFY(row(window, QStringLiteral("sub/built.txt")).isValid());
+    QTRY_VERIFY(row(window, QStringLiteral("top.txt")).isValid());
+}
+
+void FolderWindowTest::nameThatIsNotUtf8OpensAndSavesByItsBytes()
+{
+    const QByteArray raw = QFile::encodeName(m_project->path()) + "/caf\xe9.txt";
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    {
+        std::FILE *file = std::fopen(raw.constData(), "wb");
+        QVERIFY(file);
+        std::fputs("old bytes", file);
+        std::fclose(file);
+    }
+    MainWindowController *window = openProject();
+    const QString name = QStringLiteral("caf\uFFFD.txt");
+    QModelIndex index;
+    const QAbstractItemModel *model = sidebar(window)->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == name)
+            index = model->index(r, 0);
+    QVERIFY(index.isValid());
+    QTreeView *tree = sidebar(window)->treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("old bytes"));
+    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("%1[*] — %2").arg(name, projectName()));
+
+    window->appState()->setText(QStringLiteral("new bytes"));
+    trigger(QStringLiteral("Save"));
+    QVERIFY(!window->appState()->isDirty());
+    QFile saved;
+    const int fd = ::open(raw.constData(), O_RDONLY);
+    QVERIFY(fd >= 0 && saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(), QByteArray("new bytes"));
+    // Nothing was written under the name as shown.
+    QVERIFY(!QFileInfo::exists(m_project->filePath(name)));
+}
+
 void FolderWindowTest::savingANewFileIntoASubfolderShowsIt()
 {
     MainWindowController *window = openProject();
@@ -237,7 +368,7 @@ void FolderWindowTest::savingANewFileIntoASubfolderShowsIt()
     // Listed inside the save itself; highlighted once the view recomposes.
     QVERIFY(row(window, QStringLiteral("sub/new.txt")).isValid());
     QTRY_COMPARE(selected(window), QStringLiteral("sub/new.txt"));
-    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("new.txt — %1[*]").arg(projectName()));
+    QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("new.txt[*] — %1").arg(projectName()));
 
     // A save outside the folder leaves its tree alone.
     QTemporaryDir elsewhere;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace ruvo::test {
 
 // A temporary folder filled from a list of entries: "name/" is a folder,
@@ -47,6 +49,16 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A file named by raw bytes, which need not be UTF-8.
+inline bool writeRawNamedFile(const QByteArray &path, const QByteArray &bytes)
+{
+    std::FILE *file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size());
+    return std::fclose(file) == 0 && written;
+}
 
 // Children by name, folders marked with a trailing "/".
 inline QStringList names(const QList<FileNode *> &nodes)

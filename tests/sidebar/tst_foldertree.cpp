@@ -2,7 +2,10 @@
 #include "config/RuvoConfig.h"
 #include "sidebar/DirectoryEntry.h"
 #include "sidebar/FileNode.h"
+#include "platform/FileStamp.h"
+#include "platform/FileURL.h"
 #include "sidebar/FolderState.h"
+#include "sidebar/FolderWatcher.h"
 #include "sidebar/SidebarFilter.h"
 
 #include "FolderFixture.h"
@@ -12,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ruvo;
@@ -58,6 +62,11 @@ private slots:
     void contains_data();
     void contains();
     void exclusionChangesRefreshTheTree();
+    void namesAsTheDiskSpellsThem_data();
+    void namesAsTheDiskSpellsThem();
+    void namesThatAreNotUtf8AreListed();
+    void openFoldersFollowTheDiskWhileActive();
+    void watchingStopsAtItsBudget();
 
 private:
     // Every test runs on its own configuration, never the user's.
@@ -335,6 +344,108 @@ void FolderTreeTest::exclusionChangesRefreshTheTree()
     QVERIFY(sub->isExpanded());
     QCOMPARE(names(sub->children()), QStringList{"d.log"});
     QVERIFY(dialogs->calls().isEmpty());
+}
+
+void FolderTreeTest::namesAsTheDiskSpellsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ASCII") << QByteArray("notes.md") << "notes.md";
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x9d") << "café € 📝";
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9.txt") << "caf\uFFFD.txt";
+    QTest::newRow("cut sequence") << QByteArray("a\xe2\x82") << "a\uFFFD\uFFFD";
+    // Surrogates and overlong forms are not UTF-8: each byte is kept.
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << "\uFFFD\uFFFD\uFFFD";
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\uFFFD\uFFFD";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\uFFFD\uFFFD\uFFFD\uFFFD";
+}
+
+void FolderTreeTest::namesAsTheDiskSpellsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString decoded = decodedLocalPath(bytes);
+    QCOMPARE(encodedLocalPath(decoded), bytes);
+    QCOMPARE(displayedFileName(decoded), shown);
+    // A URL carries the name unchanged.
+    QCOMPARE(encodedLocalPath(QUrl::fromLocalFile(u'/' + decoded).toLocalFile()), '/' + bytes);
+}
+
+void FolderTreeTest::namesThatAreNotUtf8AreListed()
+{
+    const FolderFixture folder({"plain.txt"});
+    const QByteArray root = QFile::encodeName(folder.path()) + '/';
+    const QByteArray folderBytes = root + "d\xe9j\xe0";
+    const QByteArray fileBytes = root + "r\xe9sum\xe9.txt";
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto removeRaw = qScopeGuard([&] {
+        ::rmdir(folderBytes.constData());
+        ::unlink(fileBytes.constData());
+    });
+    QVERIFY(::mkdir(folderBytes.constData(), 0700) == 0);
+    QVERIFY(test::writeRawNamedFile(fileBytes, "bytes"));
+
+    const QList<DirectoryEntry> entries = listDirectory(folder.url(), SidebarFilter());
+    QStringList shown;
+    for (const DirectoryEntry &entry : entries)
+        shown << displayedFileName(lastPathComponent(entry.url)) + (entry.isDirectory ? QStringLiteral("/") : QString());
+    QCOMPARE(shown, (QStringList{"d\uFFFDj\uFFFD/", "plain.txt", "r\uFFFDsum\uFFFD.txt"}));
+    // The entry names the file by its real bytes.
+    QCOMPARE(encodedLocalPath(entries.last().url.toLocalFile()), fileBytes);
+    QVERIFY(FileStamp::of(entries.last().url));
+    // Patterns match the bytes of the name.
+    QCOMPARE(names(listDirectory(folder.url(), SidebarFilter({"r*"}))).size(), 2);
+}
+
+void FolderTreeTest::openFoldersFollowTheDiskWhileActive()
+{
+    const FolderFixture folder({"open/a.txt", "closed/a.txt"});
+    ConfigStore store;
+    FolderState state(folder.url(), &store);
+    FileNode *open = child(state.root(), "open");
+    open->setExpanded(true);
+    FolderWatcher *watcher = state.watcher();
+    // Without a window system there is no active application.
+    QVERIFY(!watcher->isActive());
+    QVERIFY(watcher->watchedFolders().isEmpty());
+
+    watcher->setActive(true);
+    QStringList watched = watcher->watchedFolders();
+    watched.sort();
+    QCOMPARE(watched, (QStringList{folder.path(), folder.path("open")}));
+
+    // Written by another program, listed without any activation.
+    folder.add({"open/new.txt", "top.txt"});
+    QTRY_COMPARE(names(open->children()), (QStringList{"a.txt", "new.txt"}));
+    QTRY_COMPARE(names(state.root()->children()), (QStringList{"closed/", "open/", "top.txt"}));
+    // A folder opened later is watched as well.
+    FileNode *closed = child(state.root(), "closed");
+    closed->setExpanded(true);
+    folder.add({"closed/b.txt"});
+    QTRY_COMPARE(names(closed->children()), (QStringList{"a.txt", "b.txt"}));
+
+    // In the background nothing is watched: activation re-lists instead.
+    watcher->setActive(false);
+    QVERIFY(watcher->watchedFolders().isEmpty());
+    folder.add({"open/later.txt"});
+    QTest::qWait(2 * FolderWatcher::kSettleMilliseconds);
+    QCOMPARE(names(open->children()), (QStringList{"a.txt", "new.txt"}));
+}
+
+void FolderTreeTest::watchingStopsAtItsBudget()
+{
+    QStringList entries;
+    for (int i = 0; i < FolderWatcher::kMaximumFolders + 20; ++i)
+        entries << QStringLiteral("d%1/").arg(i);
+    const FolderFixture folder(entries);
+    ConfigStore store;
+    FolderState state(folder.url(), &store);
+    for (FileNode *node : *state.root()->children())
+        node->setExpanded(true);
+    state.watcher()->setActive(true);
+    QTRY_COMPARE(state.watcher()->watchedFolders().size(), FolderWatcher::kMaximumFolders);
+    QVERIFY(state.watcher()->watchedFolders().contains(folder.path()));
 }
 
 QTEST_GUILESS_MAIN(FolderTreeTest)

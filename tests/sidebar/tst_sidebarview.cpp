@@ -1,4 +1,6 @@
 #include "config/ConfigStore.h"
+#include "config/RuvoConfig.h"
+#include "platform/FileURL.h"
 #include "sidebar/FileNode.h"
 #include "sidebar/FileTreeModel.h"
 #include "sidebar/FolderLayout.h"
@@ -6,6 +8,7 @@
 #include "sidebar/SidebarView.h"
 
 #include "FolderFixture.h"
+#include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -14,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace ruvo;
 using ruvo::test::FolderFixture;
@@ -151,6 +156,10 @@ private slots:
     void choosingAFileOpensItOnTheNextTurn_data();
     void choosingAFileOpensItOnTheNextTurn();
     void choosingTheShownFileDoesNothing();
+    void relistingNeverOpens_data();
+    void relistingNeverOpens();
+    void keysMoveTheHighlightAndOpenOnlyOnRequest();
+    void namesThatAreNotUtf8ShowTheReplacementCharacter();
     void refreshChangesRowsInPlace();
     void hidingTheSidebarKeepsExpansion();
     void layoutWidths();
@@ -198,9 +207,6 @@ void SidebarViewTest::rowsAreOneLineWithIconsAndReadable()
     const QIcon docIcon = doc.data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!folderIcon.isNull() && !docIcon.isNull());
     QVERIFY(folderIcon.cacheKey() != docIcon.cacheKey());
-    // Only files can become the selection.
-    QVERIFY(!(folder.flags() & Qt::ItemIsSelectable));
-    QVERIFY(doc.flags() & Qt::ItemIsSelectable);
 
     QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar.tree());
     QCOMPARE(tree->role(), QAccessible::Tree);
@@ -308,6 +314,126 @@ void SidebarViewTest::choosingTheShownFileDoesNothing()
     QTest::qWait(20);
     QVERIFY(sidebar.opened.isEmpty());
     QCOMPARE(sidebar.selected(), QStringLiteral("a.txt"));
+}
+
+void SidebarViewTest::relistingNeverOpens_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed") << "renamed";
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("replaced by a folder") << "folder";
+    QTest::newRow("excluded by a new pattern") << "excluded";
+}
+
+// Another program takes the shown file's row away: the view moves its
+// current row to a neighbour, which must neither open it nor highlight it.
+void SidebarViewTest::relistingNeverOpens()
+{
+    QFETCH(QString, change);
+    test::ScopedScriptedDialogs dialogs;
+    Sidebar sidebar({"a.txt", "b.txt", "c.txt"}, "b.txt");
+    const auto configure = [&](const QByteArray &json) {
+        QVERIFY(test::writeFile(configURL().toLocalFile(), json));
+        sidebar.store.reload(ConfigStore::Force::No);
+    };
+    sidebar.tree()->setFocus();
+    QCOMPARE(sidebar.selected(), QStringLiteral("b.txt"));
+
+    if (change == QLatin1String("renamed"))
+        QFile::rename(sidebar.folder.path("b.txt"), sidebar.folder.path("b-moved.txt"));
+    if (change == QLatin1String("deleted") || change == QLatin1String("folder"))
+        sidebar.folder.remove("b.txt");
+    if (change == QLatin1String("folder"))
+        sidebar.folder.add({"b.txt/"});
+    if (change == QLatin1String("excluded"))
+        configure("{ sidebarExclude: ['b.*'] }");
+    else
+        sidebar.state.root()->refresh();
+    QTest::qWait(20);
+    QCOMPARE(sidebar.opened, QList<QUrl>());
+    QCOMPARE(sidebar.selected(), QString());
+
+    // Listed again, the document's row is highlighted again.
+    if (change == QLatin1String("renamed"))
+        QFile::rename(sidebar.folder.path("b-moved.txt"), sidebar.folder.path("b.txt"));
+    if (change == QLatin1String("folder"))
+        sidebar.folder.remove("b.txt");
+    if (change == QLatin1String("deleted") || change == QLatin1String("folder"))
+        sidebar.folder.add({"b.txt"});
+    if (change == QLatin1String("excluded"))
+        configure("{ sidebarExclude: [] }");
+    else
+        sidebar.state.root()->refresh();
+    QTRY_COMPARE(sidebar.selected(), QStringLiteral("b.txt"));
+    QCOMPARE(sidebar.opened, QList<QUrl>());
+    QVERIFY(dialogs->calls().isEmpty());
+}
+
+void SidebarViewTest::keysMoveTheHighlightAndOpenOnlyOnRequest()
+{
+    Sidebar sidebar({"sub/inner.txt", "a.txt", "b.txt", "c.txt"}, "a.txt");
+    QSignalSpy focusWanted(&sidebar.view, &SidebarView::textFocusWanted);
+    QTreeView *tree = sidebar.tree();
+    tree->setFocus();
+
+    // Arrows only move the highlight, over folders too.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(sidebar.selected(), QStringLiteral("c.txt"));
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::qWait(20);
+    QCOMPARE(sidebar.selected(), QStringLiteral("b.txt"));
+    QVERIFY(sidebar.opened.isEmpty());
+
+    // Return opens the highlighted file and is done with the tree.
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTRY_COMPARE(sidebar.opened, QList<QUrl>{sidebar.folder.url("b.txt")});
+    QCOMPARE(focusWanted.size(), 1);
+    QCOMPARE(sidebar.selected(), QStringLiteral("b.txt"));
+
+    // Space opens too, and leaves the keyboard in the tree.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QTRY_COMPARE(sidebar.opened.size(), 2);
+    QCOMPARE(sidebar.opened.last(), sidebar.folder.url("c.txt"));
+    QCOMPARE(focusWanted.size(), 1);
+
+    // On a folder, Return opens and closes it.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(sidebar.model()->nodeAt(tree->currentIndex()), sidebar.node("sub"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QVERIFY(sidebar.node("sub")->isExpanded());
+    QVERIFY(tree->isExpanded(sidebar.row("sub")));
+    QTest::qWait(20);
+    QCOMPARE(sidebar.opened.size(), 2);
+
+    // Leaving the tree puts the highlight back on the document.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(sidebar.selected(), QStringLiteral("sub/inner.txt"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(tree, &out);
+    QCOMPARE(sidebar.selected(), QStringLiteral("c.txt"));
+
+    // A mouse pick is done with the tree as well.
+    sidebar.click("a.txt");
+    QTRY_COMPARE(focusWanted.size(), 2);
+    QCOMPARE(sidebar.opened.last(), sidebar.folder.url("a.txt"));
+}
+
+void SidebarViewTest::namesThatAreNotUtf8ShowTheReplacementCharacter()
+{
+    Sidebar sidebar({"plain.txt"});
+    const QByteArray raw = QFile::encodeName(sidebar.folder.path()) + "/caf\xe9.txt";
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    QVERIFY(test::writeRawNamedFile(raw, "text"));
+    sidebar.state.root()->refresh();
+    QCOMPARE(shown(sidebar.model()), QStringLiteral("caf\uFFFD.txt, plain.txt"));
+
+    sidebar.click(QStringLiteral("caf\uFFFD.txt"));
+    QTRY_COMPARE(sidebar.opened.size(), 1);
+    QCOMPARE(encodedLocalPath(sidebar.opened.first().toLocalFile()), raw);
 }
 
 void SidebarViewTest::refreshChangesRowsInPlace()
