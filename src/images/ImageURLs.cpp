@@ -63,16 +63,20 @@ std::optional<QUrl> absoluteURL(const QString &string, const std::optional<QUrl>
     return url;
 }
 
-QString inlineImageSource(const QString &captured)
+// A destination as written before an optional title: "<…>" up to its
+// closing bracket, blanks included; otherwise up to the first blank.
+QString destination(const QString &written)
 {
-    // A title after the destination ends at the first blank; the source is
-    // what comes before it, without its angle brackets.
-    QString source = beforeFirstBlank(captured.trimmed());
-    if (source.startsWith(QLatin1Char('<')))
-        source.remove(0, 1);
-    if (source.endsWith(QLatin1Char('>')))
-        source.chop(1);
-    return source;
+    const QString text = written.trimmed();
+    if (!text.startsWith(QLatin1Char('<')))
+        return beforeFirstBlank(text);
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\'))
+            ++i;
+        else if (text[i] == QLatin1Char('>'))
+            return text.mid(1, i - 1);
+    }
+    return beforeFirstBlank(text);
 }
 
 } // namespace
@@ -113,7 +117,7 @@ QHash<QString, QString> referenceDefinitions(const QString &text)
         const QString label = line.mid(1, close - 1);
         const QString rest = trimmedBlanks(QStringView(line).mid(close + 2));
         if (!label.isEmpty() && !rest.isEmpty())
-            definitions.insert(label.toLower(), beforeFirstBlank(rest));
+            definitions.insert(label.toLower(), destination(rest));
     }
     return definitions;
 }
@@ -132,10 +136,16 @@ QList<QUrl> extractImageURLs(const QString &markdown, const std::optional<QUrl> 
 {
     static const QRegularExpression inlineImage(QStringLiteral(R"(!\[[^\]]*\]\(([^)]+)\))"));
     static const QRegularExpression referenceImage(QStringLiteral(R"(!\[([^\]]*)\](?:\[([^\]]*)\])?)"));
+    static const QRegularExpression htmlImage(
+        QStringLiteral(R"re(<img\s[^>]*?\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))re"),
+        QRegularExpression::CaseInsensitiveOption);
 
     QStringList candidates;
     for (const QString &groups : captureGroups(inlineImage, markdown))
-        candidates.append(inlineImageSource(groups));
+        candidates.append(destination(groups));
+    // Raw HTML images are shown through the same providers.
+    for (const QString &groups : captureGroups(htmlImage, markdown))
+        candidates.append(QString(groups).remove(kGroupSeparator));
 
     const QHash<QString, QString> definitions = referenceDefinitions(markdown);
     if (!definitions.isEmpty()) {

@@ -28,10 +28,10 @@ QHash<QString, QString> referenceDefinitions(const QString &text);
 // when it does not become an absolute URL (a relative source without a base).
 std::optional<QUrl> resolveImageSource(const QString &source, const std::optional<QUrl> &baseFolder);
 
-// The absolute URLs of the images a Markdown text refers to, inline images
-// first and then reference images, each image once, in order of first
-// appearance. `baseFolder` is the document's folder; without it relative
-// sources are dropped.
+// The absolute URLs of the images a Markdown text refers to: inline images,
+// then raw HTML <img> sources, then reference images, each image once, in
+// order of first appearance. `baseFolder` is the document's folder; without
+// it relative sources are dropped.
 QList<QUrl> extractImageURLs(const QString &markdown, const std::optional<QUrl> &baseFolder);
 
 } // namespace ruvo

@@ -44,11 +44,18 @@ void TestImageURLs::extract_data()
     QTest::newRow("img.png and ./img.png")
         << QStringLiteral("![a](img.png) ![b](./img.png)") << true << QStringList{"file:///docs/img.png"};
     QTest::newRow("dot-dot segments") << QStringLiteral("![a](../up/x.png)") << true << QStringList{"file:///up/x.png"};
-    // The title is cut at the first blank, then the brackets go.
+    // A bracketed destination ends at its closing bracket, blanks included.
     QTest::newRow("angle brackets and title")
         << QStringLiteral("![a](<pic.png> \"A caption\")") << true << QStringList{"file:///docs/pic.png"};
-    QTest::newRow("blank inside angle brackets cuts there too")
-        << QStringLiteral("![a](<my pic.png>)") << true << QStringList{"file:///docs/my"};
+    QTest::newRow("blank inside angle brackets")
+        << QStringLiteral("![](<my pic.png>)") << true << QStringList{"file:///docs/my%20pic.png"};
+    QTest::newRow("reference in angle brackets")
+        << QStringLiteral("![r]\n\n[r]: <my pic.png> \"T\"") << true << QStringList{"file:///docs/my%20pic.png"};
+    // Raw HTML images are fetched with the Markdown ones.
+    QTest::newRow("html img")
+        << QStringLiteral("<p><IMG alt=\"x\" SRC=\"a b.png\"></p> <img src='web.png'/> <img src=u.png>\n\n![m](m.png)")
+        << true
+        << QStringList{"file:///docs/m.png", "file:///docs/a%20b.png", "file:///docs/web.png", "file:///docs/u.png"};
     QTest::newRow("surrounding line breaks trimmed")
         << QStringLiteral("![a](\n img.png \n)") << true << QStringList{"file:///docs/img.png"};
     QTest::newRow("blank destination dropped") << QStringLiteral("![a]( )") << true << QStringList{};
