@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -64,11 +66,39 @@ void giveRoom(QFileDialog &dialog)
     }
 }
 
+// A save dialog that gives a name of another type the first allowed
+// extension before it accepts, so that its question about replacing a file
+// is asked about the name that will be written ("report.txt" becomes
+// "report.txt.pdf"). Qt adds its default suffix only to names without one.
+class ExtensionSaveDialog : public QFileDialog {
+public:
+    ExtensionSaveDialog(QWidget *parent, const QStringList &extensions)
+        : QFileDialog(parent)
+        , m_extensions(extensions)
+    {
+    }
+
+    void accept() override
+    {
+        auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString name = field ? field->text().trimmed() : QString();
+        const bool allowed = std::any_of(m_extensions.begin(), m_extensions.end(), [&](const QString &extension) {
+            return name.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive);
+        });
+        if (!name.isEmpty() && !m_extensions.isEmpty() && !allowed && !QFileInfo(directory(), name).isDir())
+            field->setText(name + QLatin1Char('.') + m_extensions.first());
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList m_extensions;
+};
+
 } // namespace
 
 std::optional<QUrl> QtDialogs::execSavePanel(const SavePanel &panel, QWidget *parent)
 {
-    QFileDialog dialog(parent);
+    ExtensionSaveDialog dialog(parent, panel.allowedExtensions);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowModality(Qt::WindowModal);
