@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -15,7 +16,7 @@ namespace {
 
 // Draws the page starting at `top` into the one search bitmap all pages
 // share, so no page pays for a fresh 5 MB allocation.
-std::optional<QImage> searchBitmap(QImage &canvas, const DocumentSlicePainter &slices, qreal top)
+std::optional<QImage> searchBitmap(QImage &canvas, const DocumentSlicePainter &slices, qreal top, qreal pageHeight)
 {
     if (canvas.isNull())
         return std::nullopt;
@@ -23,7 +24,15 @@ std::optional<QImage> searchBitmap(QImage &canvas, const DocumentSlicePainter &s
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(kPageSearchScale, kPageSearchScale);
-    slices.draw(painter, top, kDocumentPageHeight);
+    slices.draw(painter, top, pageHeight, DocumentSlicePainter::Lines::WhereverTheyMeet);
+    painter.end();
+    // Rows through glyphs get alternating first pixels, so no band forms there.
+    for (const auto &[inkTop, inkBottom] : slices.textInk(top, pageHeight)) {
+        const int first = std::max(0, int(std::floor(inkTop * kPageSearchScale)));
+        const int last = std::min(canvas.height(), int(std::ceil(inkBottom * kPageSearchScale)));
+        for (int y = first; y < last; ++y)
+            reinterpret_cast<QRgb *>(canvas.scanLine(y))[0] = y % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
     return canvas;
 }
 
@@ -38,7 +47,7 @@ QPalette paperPalette()
 
 } // namespace
 
-std::optional<QByteArray> documentPDF(QTextDocument &document, LetterPDFWriter &pdf)
+std::optional<QByteArray> documentPDF(QTextDocument &document, PaperPDFWriter &pdf)
 {
     // Every page is drawn twice (searched, then written); blocks keep their
     // shaped text so neither drawing shapes it again.
@@ -46,14 +55,14 @@ std::optional<QByteArray> documentPDF(QTextDocument &document, LetterPDFWriter &
         if (QTextLayout *layout = block.layout())
             layout->setCacheEnabled(true);
     }
+    const QRectF column = pdf.contentRect();
     qreal height = document.size().height();
     if (!std::isfinite(height) || height <= 0)
-        height = kDocumentPageHeight;
-    const DocumentSlicePainter slicePainter(document, paperPalette(), kDocumentPageWidth);
-    QImage canvas(int(kDocumentPageWidth * kPageSearchScale), int(kDocumentPageHeight * kPageSearchScale),
-                  QImage::Format_RGB32);
+        height = column.height();
+    const DocumentSlicePainter slicePainter(document, paperPalette(), column.width());
+    QImage canvas(int(column.width() * kPageSearchScale), int(column.height() * kPageSearchScale), QImage::Format_RGB32);
     const QList<PageSlice> slices = pageSlices(
-        [&](qreal top) { return searchBitmap(canvas, slicePainter, top); }, height, kDocumentPageHeight);
+        [&](qreal top) { return searchBitmap(canvas, slicePainter, top, column.height()); }, height, column.height());
     canvas = QImage();
 
     for (const PageSlice &slice : slices) {
@@ -62,8 +71,8 @@ std::optional<QByteArray> documentPDF(QTextDocument &document, LetterPDFWriter &
             return std::nullopt;
         // The slice's top edge lands one inch below the page's.
         painter->save();
-        painter->setClipRect(LetterPDFWriter::kContentRect);
-        painter->translate(LetterPDFWriter::kContentRect.topLeft());
+        painter->setClipRect(column);
+        painter->translate(column.topLeft());
         slicePainter.draw(*painter, slice.top, slice.height);
         painter->restore();
     }

@@ -43,7 +43,7 @@ DocumentSlicePainter::DocumentSlicePainter(QTextDocument &document, const QPalet
     }
 }
 
-void DocumentSlicePainter::draw(QPainter &painter, qreal top, qreal height) const
+void DocumentSlicePainter::draw(QPainter &painter, qreal top, qreal height, Lines shown) const
 {
     const qreal clipTop = top + kEdge;
     const qreal clipBottom = top + height - kEdge;
@@ -68,14 +68,40 @@ void DocumentSlicePainter::draw(QPainter &painter, qreal top, qreal height) cons
     m_document.documentLayout()->draw(&painter, context);
     for (const BlockLines *lines : std::as_const(crossing)) {
         QTextBlock(lines->block).setVisible(true);
-        drawCrossingBlock(painter, *lines, top, top + height);
+        drawCrossingBlock(painter, *lines, top, top + height, shown);
     }
     painter.restore();
 }
 
+QList<std::pair<qreal, qreal>> DocumentSlicePainter::textInk(qreal top, qreal height) const
+{
+    // Above nine tenths of the ascent lie only accents, too short to make a
+    // band of their own; a PDF reader's capitals may reach a little higher
+    // than the search bitmap's.
+    constexpr qreal kInkAscent = 0.9;
+    QList<std::pair<qreal, qreal>> spans;
+    for (const BlockLines &lines : m_blocks) {
+        if (lines.rect.bottom() < top || lines.rect.top() > top + height)
+            continue;
+        const QTextLayout *layout = lines.block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (holdsNoText(lines.block, line))
+                continue;
+            const qreal baseline = lines.origin.y() + line.y() + line.ascent() - top;
+            const qreal inkTop = baseline - kInkAscent * line.ascent();
+            const qreal inkBottom = baseline + line.descent();
+            if (inkBottom > 0 && inkTop < height)
+                spans.append({inkTop, inkBottom});
+        }
+    }
+    return spans;
+}
+
 // What the layout draws for a block, with each text line only where its
-// baseline lies.
-void DocumentSlicePainter::drawCrossingBlock(QPainter &painter, const BlockLines &lines, qreal top, qreal bottom) const
+// baseline lies unless every line that meets the slice is asked for.
+void DocumentSlicePainter::drawCrossingBlock(QPainter &painter, const BlockLines &lines, qreal top, qreal bottom,
+                                             Lines shownLines) const
 {
     const QTextBlockFormat format = lines.block.blockFormat();
     if (format.background().style() != Qt::NoBrush)
@@ -88,8 +114,10 @@ void DocumentSlicePainter::drawCrossingBlock(QPainter &painter, const BlockLines
         const QTextLine line = layout->lineAt(i);
         const qreal y = lines.origin.y() + line.y();
         const qreal baseline = y + line.ascent();
-        const bool shown = holdsNoText(lines.block, line) ? y < bottom && y + line.height() > top
-                                                          : baseline >= top && baseline < bottom;
+        const bool meets = y < bottom && y + line.height() > top;
+        const bool shown = shownLines == Lines::WhereverTheyMeet || holdsNoText(lines.block, line)
+            ? meets
+            : baseline >= top && baseline < bottom;
         if (!shown)
             continue;
         if (i == 0 && lines.block.textList())

@@ -29,14 +29,19 @@ void exportMarkdownPDF(AppState &state, QWidget *window, const ImageLoadLimits &
 std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional<QUrl> &baseURL,
                                     const PrefetchedImages &images)
 {
-    LetterPDFWriter pdf;
+    PaperPDFWriter pdf;
     MarkdownRenderOptions options;
     options.baseURL = baseURL;
     options.theme = previewTheme();
+#ifndef Q_OS_MACOS
+    // Print size rather than the desktop's font size, so a file paginates the
+    // same on every desktop; headings scale from it.
+    options.theme.text.pointSize = 12;
+#endif
     options.colorScheme = MarkdownColorScheme::Light;
     options.blockImageProvider = std::make_shared<PrefetchedImageProvider>(images);
     options.inlineImageProvider = std::make_shared<PrefetchedInlineImageProvider>(images);
-    options.width = kDocumentPageWidth;
+    options.width = pdf.contentRect().width();
     options.layoutDevice = pdf.device();
     const std::unique_ptr<QTextDocument> document = renderMarkdown(markdown, options);
     return documentPDF(*document, pdf);

@@ -17,7 +17,7 @@ class AppState;
 
 // The Markdown PDF export: the document rendered once at the width of the
 // page's text column in light colours with the prefetched images, then cut
-// into US Letter pages (documentPDF).
+// into pages of the system's paper (documentPDF).
 namespace MarkdownPDFExporter {
 
 // The whole export of the document, started on the next turn of the event

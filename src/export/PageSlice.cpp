@@ -4,6 +4,15 @@
 
 namespace ruvo {
 
+namespace {
+
+// A page ends this far above the bottom of its band (which is at least 2
+// points tall): a PDF reader's glyphs may reach a pixel higher than the
+// search bitmap's, and must not meet the page's edge.
+constexpr qreal kCutClearance = 0.5;
+
+} // namespace
+
 QList<PageSlice> pageSlices(const PageRenderer &renderPage, qreal documentHeight, qreal pageHeight)
 {
     // Room below the document's end, so its last line never starts a page of its own.
@@ -18,7 +27,8 @@ QList<PageSlice> pageSlices(const PageRenderer &renderPage, qreal documentHeight
         if (!slices.isEmpty() && top >= documentHeight && (!pageBreak || pageBreak->isBlank))
             break;
         const bool last = top + pageHeight >= limit;
-        const qreal height = last || !pageBreak ? pageHeight : pageBreak->cutHeight;
+        const bool band = pageBreak && pageBreak->cutHeight < pageHeight;
+        const qreal height = last || !pageBreak ? pageHeight : pageBreak->cutHeight - (band ? kCutClearance : 0);
         slices.append({top, height});
         if (last)
             break;

@@ -20,7 +20,8 @@ struct PageSlice {
 using PageRenderer = std::function<std::optional<QImage>(qreal top)>;
 
 // Cuts a document `documentHeight` points tall into pages of at most
-// `pageHeight` points, each ending where findPageBreak finds a band. Every
+// `pageHeight` points, each ending half a point above the bottom of the band
+// findPageBreak finds. Every
 // slice starts where the previous one ended; the last one is a full page, and
 // a page that would start at or below the document's end is added only when
 // it is not blank (the first page always is).

@@ -1,23 +1,24 @@
-#include "export/LetterPDFWriter.h"
+#include "export/PaperPDFWriter.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 
 namespace ruvo {
 
-LetterPDFWriter::LetterPDFWriter()
+PaperPDFWriter::PaperPDFWriter(const QPageSize &paper)
     : m_buffer(&m_bytes)
     , m_writer(&m_buffer)
+    , m_pageRect(QPointF(0, 0), paper.size(QPageSize::Point))
 {
     // The writer's own defaults are A4, 10-point margins and 1200 dpi.
-    m_writer.setPageSize(QPageSize(QPageSize::Letter));
+    m_writer.setPageSize(paper);
     m_writer.setPageOrientation(QPageLayout::Portrait);
     m_writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     m_writer.setResolution(72);
     m_writer.setCreator(QString());
 }
 
-QPainter *LetterPDFWriter::beginPage()
+QPainter *PaperPDFWriter::beginPage()
 {
     if (m_failed)
         return nullptr;
@@ -33,11 +34,11 @@ QPainter *LetterPDFWriter::beginPage()
     ++m_pageCount;
     m_painter.resetTransform();
     m_painter.setClipping(false);
-    m_painter.fillRect(kPageRect, Qt::white);
+    m_painter.fillRect(m_pageRect, Qt::white);
     return &m_painter;
 }
 
-std::optional<QByteArray> LetterPDFWriter::finish()
+std::optional<QByteArray> PaperPDFWriter::finish()
 {
     if (m_painter.isActive() && !m_painter.end())
         m_failed = true;

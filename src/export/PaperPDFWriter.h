@@ -1,7 +1,10 @@
 #pragma once
 
+#include "export/SystemPaper.h"
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRectF>
@@ -10,20 +13,19 @@
 
 namespace ruvo {
 
-// An in-memory PDF of US Letter pages measured in points (72 per inch) with
-// the origin at the top left, for both exports. Text laid out for device()
-// keeps point metrics on the page.
-class LetterPDFWriter {
+// An in-memory PDF of pages of one paper size measured in points (72 per
+// inch) with the origin at the top left, for both exports. Text laid out for
+// device() keeps point metrics on the page.
+class PaperPDFWriter {
 public:
-    static constexpr QRectF kPageRect{0, 0, 612, 792};
-    // One-inch margins on every side.
-    static constexpr QRectF kContentRect{72, 72, 468, 648};
-
-    LetterPDFWriter();
-    LetterPDFWriter(const LetterPDFWriter &) = delete;
-    LetterPDFWriter &operator=(const LetterPDFWriter &) = delete;
+    explicit PaperPDFWriter(const QPageSize &paper = systemPaperSize());
+    PaperPDFWriter(const PaperPDFWriter &) = delete;
+    PaperPDFWriter &operator=(const PaperPDFWriter &) = delete;
 
     QPaintDevice *device() { return &m_writer; }
+    QRectF pageRect() const { return m_pageRect; }
+    // Inside one-inch margins on every side.
+    QRectF contentRect() const { return m_pageRect.adjusted(72, 72, -72, -72); }
 
     // Starts the next page, white all over; nothing when the PDF cannot be written.
     QPainter *beginPage();
@@ -36,6 +38,7 @@ private:
     QBuffer m_buffer;
     QPdfWriter m_writer;
     QPainter m_painter;
+    QRectF m_pageRect;
     int m_pageCount = 0;
     bool m_failed = false;
 };

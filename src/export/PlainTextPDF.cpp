@@ -3,7 +3,7 @@
 #include "config/FontResolver.h"
 #include "config/TabStops.h"
 #include "document/AppState.h"
-#include "export/LetterPDFWriter.h"
+#include "export/PaperPDFWriter.h"
 #include "export/PDFExportDialogs.h"
 
 #include <QRegularExpression>
@@ -25,29 +25,29 @@ QStringList paragraphsOf(const QString &text)
 }
 
 // Where a laid-out line ends in `text`, with the option, on the PDF's metrics.
-qreal lineEnd(const QString &text, const QFont &font, const QTextOption &option, QPaintDevice *device)
+qreal lineEnd(const QString &text, const QFont &font, const QTextOption &option, QPaintDevice *device, qreal width)
 {
     QTextLayout probe(text, font, device);
     probe.setTextOption(option);
     probe.beginLayout();
     QTextLine line = probe.createLine();
-    line.setLineWidth(LetterPDFWriter::kContentRect.width());
+    line.setLineWidth(width);
     probe.endLayout();
     return line.cursorToX(int(text.size()));
 }
 
 // Everything the column's lines share, measured for the PDF.
-QTextOption columnOption(const QFont &font, int tabWidth, QPaintDevice *device)
+QTextOption columnOption(const QFont &font, int tabWidth, QPaintDevice *device, qreal width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     option.setTabs({});
-    const qreal spaceWidth = lineEnd(QStringLiteral(" "), font, option, device);
+    const qreal spaceWidth = lineEnd(QStringLiteral(" "), font, option, device, width);
     // Qt scales tab distances by the device's resolution over the screen's
     // (72/96 on the PDF); a probe finds the factor instead of assuming it.
     option.setTabStopDistance(100);
-    const qreal scale = lineEnd(QStringLiteral("\t"), font, option, device) / 100;
+    const qreal scale = lineEnd(QStringLiteral("\t"), font, option, device, width) / 100;
     option.setTabStopDistance(tabInterval(spaceWidth, tabWidth) / (scale > 0 ? scale : 1));
     return option;
 }
@@ -56,11 +56,11 @@ QTextOption columnOption(const QFont &font, int tabWidth, QPaintDevice *device)
 
 std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config, int maxPages)
 {
-    const QRectF column = LetterPDFWriter::kContentRect;
-    LetterPDFWriter pdf;
+    PaperPDFWriter pdf;
+    const QRectF column = pdf.contentRect();
     QFont font = resolveFont(config.fontNames, pointSize);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const QTextOption option = columnOption(font, config.tabWidth, pdf.device());
+    const QTextOption option = columnOption(font, config.tabWidth, pdf.device(), column.width());
 
     QPainter *painter = pdf.beginPage();
     if (!painter)

@@ -14,9 +14,9 @@ namespace ruvo {
 class AppState;
 
 // The text typeset black on white in the configured font at `pointSize`
-// (the configured fontSize plays no part), word-wrapped in a 468 × 648-point
-// column on US Letter pages with one-inch margins, tab stops every tabWidth
-// space widths. At most maxPages pages; text beyond them is left out.
+// (the configured fontSize plays no part), word-wrapped in the column inside
+// one-inch margins on pages of the system's paper (systemPaperSize), tab
+// stops every tabWidth space widths. At most maxPages pages; text beyond them is left out.
 // Nothing when the PDF cannot be made.
 inline constexpr int kMaxPlainTextPDFPages = 2000;
 std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, const RuvoConfig &config,

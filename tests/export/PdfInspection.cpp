@@ -108,6 +108,59 @@ QImage pdfPageImage(const QByteArray &pdf, int page, int dpi)
     return image;
 }
 
+QList<QImage> pdfPageImages(const QByteArray &pdf, int first, int last)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"), QString::number(first),
+             QStringLiteral("-l"), QString::number(last)},
+            pdf, {prefix});
+    QStringList files = QDir(dir.path()).entryList({QStringLiteral("page*")}, QDir::Files, QDir::Name);
+    QList<QImage> pages;
+    for (const QString &file : files)
+        pages.append(QImage(dir.filePath(file)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+QStringList cutsThroughContent(const QByteArray &pdf)
+{
+    constexpr int kMargin = 144; // one inch at 2 px/pt
+    const int pageCount = pdfInfo(pdf).pages;
+    QStringList faults;
+    QImage previous;
+    const auto row = [](const QImage &page, int y) {
+        return QByteArrayView(reinterpret_cast<const char *>(page.constScanLine(y)) + kMargin, page.width() - 2 * kMargin);
+    };
+    const auto white = [](QByteArrayView r) {
+        return std::all_of(r.begin(), r.end(), [](char c) { return uchar(c) == 0xff; });
+    };
+    for (int first = 1; first <= pageCount; first += 20) {
+        const QList<QImage> pages = pdfPageImages(pdf, first, std::min(pageCount, first + 19));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QImage &page = pages[i];
+            const int number = first + int(i);
+            if (!previous.isNull()) {
+                // Light fills (table rules, code backgrounds) may be snapped a
+                // pixel outward by the renderer; the ink of a cut line is dark.
+                const QByteArrayView top = row(page, kMargin);
+                int last = previous.height() - kMargin - 1;
+                while (last > kMargin && white(row(previous, last)))
+                    --last;
+                const QByteArrayView band = row(previous, last);
+                for (qsizetype x = 0; x < top.size(); ++x) {
+                    if (uchar(top[x]) < 128 && top[x] != band[x]) {
+                        faults.append(QStringLiteral("page %1 to %2").arg(number - 1).arg(number));
+                        break;
+                    }
+                }
+            }
+            previous = page;
+        }
+    }
+    return faults;
+}
+
 int occurrences(const QString &text, const QString &needle)
 {
     return int(text.count(needle));

@@ -33,6 +33,13 @@ struct PdfImage {
 QList<PdfImage> pdfImages(const QByteArray &pdf);
 // One page rasterised at `dpi`.
 QImage pdfPageImage(const QByteArray &pdf, int page, int dpi);
+// Every page rasterised at 2 pixels per point, in grey, `first` to `last` (1-based).
+QList<QImage> pdfPageImages(const QByteArray &pdf, int first, int last);
+// The page edges of a PDF with one-inch margins that run through text: where
+// the next page's first row holds dark ink that the last drawn row of the
+// page before does not continue, the rest of a cut line starts the page.
+// One text per fault.
+QStringList cutsThroughContent(const QByteArray &pdf);
 // How often `needle` occurs in `text`.
 int occurrences(const QString &text, const QString &needle);
 

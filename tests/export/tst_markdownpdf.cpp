@@ -64,6 +64,45 @@ Sample threePages(const QStringList &images)
     return {parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n'), line - 1};
 }
 
+// About `pages` pages whose lines fall anywhere across the page bottoms:
+// headings of every level, paragraphs of changing lengths, lists, tables,
+// quotes and code blocks.
+QString longDocument(int pages)
+{
+    quint32 seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(range));
+    };
+    static const QStringList words{QStringLiteral("layout"), QStringLiteral("page"), QStringLiteral("**bold**"),
+                                   QStringLiteral("`span`"), QStringLiteral("*slanted*"), QStringLiteral("glyph"),
+                                   QStringLiteral("Typography"), QStringLiteral("quickly"), QStringLiteral("jumps")};
+    const auto sentence = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(words[next(words.size())]);
+        return out.join(QLatin1Char(' '));
+    };
+    QStringList parts;
+    for (int chapter = 0; chapter < pages; ++chapter) {
+        parts.append(QStringLiteral("# Chapter %1 %2").arg(chapter).arg(sentence(1 + next(3))));
+        parts.append(sentence(10 + next(60)));
+        parts.append(QStringLiteral("## Part %1").arg(sentence(2)));
+        parts.append(QStringLiteral("- %1\n- %2\n  - %3\n1. %4").arg(sentence(4 + next(20)), sentence(3), sentence(8), sentence(5)));
+        parts.append(QStringLiteral("### %1").arg(sentence(3)));
+        QStringList table{QStringLiteral("| Name | Value | Notes |"), QStringLiteral("|---|---|---|")};
+        for (int r = 1 + next(6); r > 0; --r)
+            table.append(QStringLiteral("| %1 | %2 | %3 |").arg(sentence(1), QString::number(next(1000)), sentence(1 + next(8))));
+        parts.append(table.join(QLatin1Char('\n')));
+        parts.append(QStringLiteral("> %1").arg(sentence(5 + next(30))));
+        if (chapter % 2)
+            parts.append(QStringLiteral("```\nint x = %1;\nreturn x * 2;\n// %2\n```").arg(next(99)).arg(sentence(3)));
+        parts.append(QStringLiteral("#### %1").arg(sentence(2)));
+        parts.append(sentence(20 + next(80)));
+    }
+    return parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
+}
+
 } // namespace
 
 class TestMarkdownPdf : public QObject {
@@ -71,12 +110,15 @@ class TestMarkdownPdf : public QObject {
 
 private slots:
     void initTestCase();
+    void emptyDocumentGivesOneWhitePage_data();
     void emptyDocumentGivesOneWhitePage();
     void exportWithLocalWebAndMissingImages();
     void cancelledSavePanelReportsNothing();
     void cancelDuringFetchEndsWithoutSavePanel();
     void darkAppearanceExportsLightPages();
     void wideImagesAreEmbeddedShrunk();
+    void pageEdgesRunBetweenLines_data();
+    void pageEdgesRunBetweenLines();
 
 private:
     LocalHttpServer m_server;
@@ -84,19 +126,32 @@ private:
 
 void TestMarkdownPdf::initTestCase()
 {
+    // Page counts and positions below are measured on US Letter.
+    qputenv("PAPERSIZE", "letter");
     QVERIFY(m_server.isListening());
     m_server.route(QStringLiteral("/web.png"), {200, "image/png", png(240, 120, Qt::darkGreen)});
     m_server.route(QStringLiteral("/slow.png"), {200, "image/png", png(8, 8, Qt::red), {}, 400});
     m_server.route(QStringLiteral("/hang.png"), {200, {}, {}, LocalHttpServer::Behaviour::NeverAnswer});
 }
 
+void TestMarkdownPdf::emptyDocumentGivesOneWhitePage_data()
+{
+    QTest::addColumn<QByteArray>("paper");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("letter") << QByteArray("letter") << QSizeF(612, 792);
+    QTest::newRow("a4") << QByteArray("a4") << QSizeF(595, 842);
+}
+
 void TestMarkdownPdf::emptyDocumentGivesOneWhitePage()
 {
+    QFETCH(QByteArray, paper);
+    QFETCH(QSizeF, size);
+    const ScopedVariable papersize("PAPERSIZE", paper);
     const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(QString(), std::nullopt, {});
     QVERIFY(pdf);
     const PdfInfo info = pdfInfo(*pdf);
     QCOMPARE(info.pages, 1);
-    QCOMPARE(info.pageSize, QSizeF(612, 792));
+    QCOMPARE(info.pageSize, size);
     const QImage page = pdfPageImage(*pdf, 1, 18);
     QVERIFY(!page.isNull());
     for (int y = 0; y < page.height(); ++y)
@@ -132,7 +187,8 @@ void TestMarkdownPdf::exportWithLocalWebAndMissingImages()
              QStringLiteral("The PDF was exported with a placeholder in their place.\n\n") + missing.toString());
 
     const QByteArray pdf = readFile(target.toLocalFile());
-    QCOMPARE(pdfInfo(pdf).pages, 3);
+    // Three pages of the desktop's small print, four of 12-point body text.
+    QCOMPARE(pdfInfo(pdf).pages, 4);
     const QString text = pdfText(pdf);
     QStringList wrong;
     for (int i = 1; i <= sample.lines; ++i) {
@@ -230,6 +286,25 @@ void TestMarkdownPdf::wideImagesAreEmbeddedShrunk()
     QVERIFY(photoColour(page.pixelColor(540 - 3, 72 + 348)));
     QCOMPARE(page.pixelColor(540 + 3, 72 + 100), QColor(Qt::white));
     QCOMPARE(page.pixelColor(100, 72 + 355), QColor(Qt::white));
+}
+
+void TestMarkdownPdf::pageEdgesRunBetweenLines_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("10 pages") << 10;
+    QTest::newRow("50 pages") << 50;
+    QTest::newRow("200 pages") << 200;
+}
+
+void TestMarkdownPdf::pageEdgesRunBetweenLines()
+{
+    QFETCH(int, pages);
+    // A chapter fills about a page.
+    const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(longDocument(pages), std::nullopt, {});
+    QVERIFY(pdf);
+    QVERIFY2(pdfInfo(*pdf).pages >= pages * 4 / 5, qPrintable(QString::number(pdfInfo(*pdf).pages)));
+    const QStringList faults = cutsThroughContent(*pdf);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestMarkdownPdf)

@@ -58,6 +58,8 @@ class TestPdfExport : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void emptyTextGivesOneWhitePage_data();
     void emptyTextGivesOneWhitePage();
     void pagesHold12PointLinesWhateverFontSize();
     void tabsAdvanceToMultiplesOfTabWidth();
@@ -72,13 +74,30 @@ private slots:
     void failedImagesReport();
 };
 
+void TestPdfExport::initTestCase()
+{
+    // Page counts and positions below are measured on US Letter.
+    qputenv("PAPERSIZE", "letter");
+}
+
+void TestPdfExport::emptyTextGivesOneWhitePage_data()
+{
+    QTest::addColumn<QByteArray>("paper");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("letter") << QByteArray("letter") << QSizeF(612, 792);
+    QTest::newRow("a4") << QByteArray("a4") << QSizeF(595, 842);
+}
+
 void TestPdfExport::emptyTextGivesOneWhitePage()
 {
+    QFETCH(QByteArray, paper);
+    QFETCH(QSizeF, size);
+    const ScopedVariable papersize("PAPERSIZE", paper);
     const std::optional<QByteArray> pdf = plainTextPDF(QString(), 12, monospaceConfig());
     QVERIFY(pdf);
     const PdfInfo info = pdfInfo(*pdf);
     QCOMPARE(info.pages, 1);
-    QCOMPARE(info.pageSize, QSizeF(612, 792));
+    QCOMPARE(info.pageSize, size);
     QVERIFY(pdfText(*pdf).trimmed().isEmpty());
     QVERIFY(isWhite(pdfPageImage(*pdf, 1, 18)));
 }
@@ -164,11 +183,11 @@ void TestPdfExport::documentLinesLandInThePDFOnce()
 {
     // Paragraphs, one block of many lines and a table, over several pages:
     // blocks cut by a page's top edge are where Qt would repeat a line.
-    LetterPDFWriter pdf;
+    PaperPDFWriter pdf;
     QTextDocument document;
     document.documentLayout()->setPaintDevice(pdf.device());
     document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-    document.setTextWidth(kDocumentPageWidth);
+    document.setTextWidth(pdf.contentRect().width());
     QTextCursor cursor(&document);
     for (int i = 1; i <= 30; ++i)
         cursor.insertText(QStringLiteral("Para%1\n").arg(i, 3, 10, QLatin1Char('0')));
