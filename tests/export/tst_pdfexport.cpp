@@ -67,6 +67,7 @@ private slots:
     void darkAppearanceStillPrintsBlackOnWhite();
     void textBeyondTheLastPageIsLeftOut();
     void documentLinesLandInThePDFOnce();
+    void pageEdgesRunBetweenLines();
     void savePanelProposesBaseName_data();
     void savePanelProposesBaseName();
     void saveWritesOrReportsWithoutPartialFile();
@@ -177,6 +178,18 @@ void TestPdfExport::textBeyondTheLastPageIsLeftOut()
     const QString lastPage = pdfText(*pdf, 3, 3);
     QVERIFY(lastPage.contains(QStringLiteral("line 138")));
     QVERIFY(!lastPage.contains(QStringLiteral("line 139")));
+}
+
+void TestPdfExport::pageEdgesRunBetweenLines()
+{
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Line %1 %2\n").arg(i).arg(QString(i % 37, QLatin1Char('g')));
+    const std::optional<QByteArray> pdf = plainTextPDF(text, 12, monospaceConfig());
+    QVERIFY(pdf);
+    QVERIFY(pdfInfo(*pdf).pages > 5);
+    const QStringList faults = cutsThroughContent(*pdf);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
 }
 
 void TestPdfExport::documentLinesLandInThePDFOnce()

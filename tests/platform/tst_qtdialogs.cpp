@@ -68,7 +68,7 @@ void TestQtDialogs::savePanelAddsItsExtensionBeforeAsking()
             question = box->text();
             box->button(QMessageBox::Yes)->click();
         });
-        panel->accept();
+        QMetaObject::invokeMethod(panel, "accept");
     });
     QtDialogs dialogs;
     SavePanel panel;
