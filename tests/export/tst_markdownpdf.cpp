@@ -84,7 +84,8 @@ QString longDocument(int pages)
         return out.join(QLatin1Char(' '));
     };
     QStringList parts;
-    for (int chapter = 0; chapter < pages; ++chapter) {
+    // A chapter fills about four thirds of a page.
+    for (int chapter = 0; chapter < pages * 3 / 4; ++chapter) {
         parts.append(QStringLiteral("# Chapter %1 %2").arg(chapter).arg(sentence(1 + next(3))));
         parts.append(sentence(10 + next(60)));
         parts.append(QStringLiteral("## Part %1").arg(sentence(2)));
@@ -299,10 +300,9 @@ void TestMarkdownPdf::pageEdgesRunBetweenLines_data()
 void TestMarkdownPdf::pageEdgesRunBetweenLines()
 {
     QFETCH(int, pages);
-    // A chapter fills about a page.
     const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(longDocument(pages), std::nullopt, {});
     QVERIFY(pdf);
-    QVERIFY2(pdfInfo(*pdf).pages >= pages * 4 / 5, qPrintable(QString::number(pdfInfo(*pdf).pages)));
+    QVERIFY2(pdfInfo(*pdf).pages >= pages * 4 / 5 && pdfInfo(*pdf).pages <= pages * 6 / 5, qPrintable(QString::number(pdfInfo(*pdf).pages)));
     const QStringList faults = cutsThroughContent(*pdf);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
 }
