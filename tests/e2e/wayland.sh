@@ -84,9 +84,17 @@ wait_bytes() {
 printf 'first\n' >"$work/first.txt"
 printf 'other\n' >"$work/other.txt"
 
+# Qt's Wayland plugin loads Mesa's driver for EGL and unloads it before the
+# sanitizer's leak check, which then cannot name what the driver keeps; loaded
+# first, it stays, and lsan.supp names it.
+preload=""
+asan=$(ldd "$ruvo_bin" | grep -o 'libasan\.so[.0-9]*' | head -n 1 || true)
+driver=$(compgen -G "/usr/lib/*/dri/swrast_dri.so" | head -n 1 || true)
+[[ -z $asan || -z $driver ]] || preload="$asan $driver"
+
 # Every request and event on ruvo's side goes to its log: window titles and
 # keyboard focus are read from there.
-WAYLAND_DEBUG=client start_ruvo first.txt
+LD_PRELOAD=$preload WAYLAND_DEBUG=client start_ruvo first.txt
 wait_log 'set_title("first.txt — ruvo")' 30
 wait_keyboard 0 10
 xdotool type --delay 25 'typed '
