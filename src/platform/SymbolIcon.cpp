@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <optional>
 
 namespace ruvo {
@@ -77,6 +79,28 @@ void useInstalledThemeAsFallback()
     Q_UNUSED(done);
 }
 
+// Many theme pictures come at 24 and 48 pixels only, and Qt takes the nearest
+// and stretches it: at a screen scale of 2 a menu's 16-pixel picture would be
+// 24 pixels blown up. Each size a menu or button asks for at scales 1, 1.5
+// and 2 is made here from the next larger source instead.
+QIcon withEverySize(const QIcon &themed)
+{
+    QList<QSize> sources = themed.availableSizes();
+    if (sources.isEmpty())
+        return themed;
+    std::sort(sources.begin(), sources.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        const auto larger = std::find_if(sources.cbegin(), sources.cend(), [side](QSize s) { return s.width() >= side; });
+        const QSize source = larger == sources.cend() ? sources.last() : *larger;
+        QPixmap pixmap = themed.pixmap(source);
+        if (pixmap.width() != side)
+            pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
 QStringList symbolNames()
@@ -93,7 +117,7 @@ QIcon symbolIcon(const QString &symbolName)
     for (const QString &name : it->themeNames) {
         const QIcon themed = QIcon::fromTheme(name);
         if (!themed.isNull())
-            return themed;
+            return withEverySize(themed);
     }
     if (it->fallback)
         return QApplication::style()->standardIcon(*it->fallback);

@@ -51,6 +51,7 @@ private slots:
     void buyMeCoffeeFollowsTheBuild();
     void supportPageURL_data();
     void supportPageURL();
+    void iconsAreSharpAtEveryScreenScale();
 
 private:
     QAction *item(const QString &title) const { return m_delegate->mainMenu()->action(title); }
@@ -412,6 +413,32 @@ void MenuTest::supportPageURL()
     QFETCH(QString, opened);
     const std::optional<QUrl> page = AppCommands::supportPageURL(configured);
     QCOMPARE(page ? page->toString() : QString(), opened);
+}
+
+// On a screen of scale 2 or 1.5 a menu's 16-pixel picture takes 32 or 24
+// device pixels: each comes from a source that size or an SVG, never a
+// smaller picture blown up.
+void MenuTest::iconsAreSharpAtEveryScreenScale()
+{
+    QList<QAction *> actions;
+    for (const QMenu *menu : m_delegate->mainMenu()->menus())
+        for (QAction *action : menu->actions()) {
+            actions << action;
+            if (action->menu())
+                actions << action->menu()->actions();
+        }
+    int pictures = 0;
+    for (const QAction *action : std::as_const(actions)) {
+        if (action->icon().isNull())
+            continue;
+        ++pictures;
+        for (const qreal scale : {2.0, 1.5}) {
+            const QPixmap pixmap = action->icon().pixmap(QSize(16, 16), scale);
+            QVERIFY2(pixmap.devicePixelRatio() == scale && pixmap.deviceIndependentSize() == QSizeF(16, 16),
+                     qPrintable(QStringLiteral("%1 at %2: %3 px").arg(action->text()).arg(scale).arg(pixmap.width())));
+        }
+    }
+    QVERIFY(pictures > 10);
 }
 
 QTEST_MAIN(MenuTest)

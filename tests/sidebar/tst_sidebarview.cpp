@@ -207,6 +207,15 @@ void SidebarViewTest::rowsAreOneLineWithIconsAndReadable()
     const QIcon docIcon = doc.data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!folderIcon.isNull() && !docIcon.isNull());
     QVERIFY(folderIcon.cacheKey() != docIcon.cacheKey());
+    // Sharp on screens of scale 2 and 1.5: drawn from a source of the
+    // device size (or an SVG), not a smaller picture blown up.
+    const int side = sidebar.tree()->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sidebar.tree());
+    for (const QIcon &icon : {folderIcon, docIcon})
+        for (const qreal scale : {2.0, 1.5}) {
+            const QPixmap pixmap = icon.pixmap(QSize(side, side), scale);
+            QCOMPARE(pixmap.devicePixelRatio(), scale);
+            QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(side, side));
+        }
 
     QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar.tree());
     QCOMPARE(tree->role(), QAccessible::Tree);
