@@ -12,6 +12,7 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
     void namesThatAreNotUtf8AreListed();
     void openFoldersFollowTheDiskWhileActive();
     void watchingStopsAtItsBudget();
+    void aBurstOfChangesIsListedOnce();
 
 private:
     // Every test runs on its own configuration, never the user's.
@@ -446,6 +448,32 @@ void FolderTreeTest::watchingStopsAtItsBudget()
     state.watcher()->setActive(true);
     QTRY_COMPARE(state.watcher()->watchedFolders().size(), FolderWatcher::kMaximumFolders);
     QVERIFY(state.watcher()->watchedFolders().contains(folder.path()));
+}
+
+// A build writing file after file must not re-list a big folder for each.
+void FolderTreeTest::aBurstOfChangesIsListedOnce()
+{
+    const FolderFixture folder({"a.txt"});
+    ConfigStore store;
+    FolderState state(folder.url(), &store);
+    state.watcher()->setActive(true);
+    QSignalSpy listed(state.root(), &FileNode::childrenChanged);
+    constexpr int kWrites = 20;
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < kWrites; ++i) {
+        folder.add({QStringLiteral("built-%1.o").arg(i)});
+        // The watcher hears each one on its own.
+        QTest::qWait(5);
+    }
+    const qint64 lasted = burst.elapsed();
+    QTRY_COMPARE(state.root()->children()->size(), kWrites + 1);
+    QTest::qWait(2 * FolderWatcher::kSettleMilliseconds);
+    // Once a settling time, however many changes came within it (a slow
+    // machine stretches the burst over more of them).
+    const qint64 allowed = lasted / FolderWatcher::kSettleMilliseconds + 2;
+    QVERIFY2(listed.size() <= allowed, qPrintable(QStringLiteral("%1 listings in %2 ms").arg(listed.size()).arg(lasted)));
+    QVERIFY(allowed < kWrites);
 }
 
 QTEST_GUILESS_MAIN(FolderTreeTest)
