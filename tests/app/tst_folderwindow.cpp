@@ -49,6 +49,8 @@ private slots:
     void openFolderCommandReplacesAnEmptyWindow();
     void choosingAFileOpensItInPlace();
     void choosingAFileAnotherWindowShowsBringsThatWindow();
+    void editedMarkFollowsTheFileName_data();
+    void editedMarkFollowsTheFileName();
     void dirtyDocumentAsksFirst_data();
     void dirtyDocumentAsksFirst();
     void relistingKeepsTheDocument_data();
@@ -207,6 +209,35 @@ void FolderWindowTest::choosingAFileAnotherWindowShowsBringsThatWindow()
     QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
     QCOMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
     QTRY_COMPARE(selected(window), QStringLiteral("a.txt"));
+}
+
+void FolderWindowTest::editedMarkFollowsTheFileName_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("plain names") << "flat" << "note-6.txt";
+    // Qt would read "[*]" as the place of the mark.
+    QTest::newRow("names holding [*]") << "p[*]" << "x[*].txt";
+}
+
+void FolderWindowTest::editedMarkFollowsTheFileName()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QVERIFY(QDir(m_project->path()).mkdir(folder));
+    QVERIFY(writeFile(m_project->filePath(folder + u'/' + file), "text"));
+    m_delegate->openFolder(QUrl::fromLocalFile(m_project->filePath(folder)));
+    MainWindowController *window = m_delegate->windowControllers().last();
+    QTRY_VERIFY(window->window()->isActiveWindow());
+    const QModelIndex index = sidebar(window)->model()->index(0, 0);
+    QCOMPARE(index.data().toString(), file);
+    QTreeView *tree = sidebar(window)->treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+
+    QTRY_COMPARE(window->window()->windowHandle()->title(), QStringLiteral("%1 — %2").arg(file, folder));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QTRY_COMPARE(window->window()->windowHandle()->title(), QStringLiteral("%1* — %2").arg(file, folder));
 }
 
 void FolderWindowTest::dirtyDocumentAsksFirst_data()
