@@ -191,6 +191,8 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
     QCOMPARE(selected(window), QStringLiteral("a.txt"));
     // Typing goes to the text, and the edited mark follows the file's name.
     QTRY_VERIFY(window->contentView()->editorView()->textView()->hasFocus());
+    m_delegate->mainMenu()->validate();
+    QVERIFY(m_delegate->mainMenu()->action(QStringLiteral("Select All"))->isEnabled());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     QCOMPARE(window->appState()->text().toString(), QStringLiteral("xalpha"));
     QTRY_COMPARE(window->window()->windowHandle()->title(), QStringLiteral("a.txt* — %1").arg(projectName()));
