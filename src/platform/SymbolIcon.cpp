@@ -82,7 +82,8 @@ void useInstalledThemeAsFallback()
 // Many theme pictures come at 24 and 48 pixels only, and Qt takes the nearest
 // and stretches it: at a screen scale of 2 a menu's 16-pixel picture would be
 // 24 pixels blown up. Each size a menu or button asks for at scales 1, 1.5
-// and 2 is made here from the next larger source instead.
+// and 2 that the theme lacks is shrunk here from the next larger picture;
+// the sizes it has (all of them, for a theme of SVGs) stay its own.
 QIcon withEverySize(const QIcon &themed)
 {
     QList<QSize> sources = themed.availableSizes();
@@ -91,11 +92,14 @@ QIcon withEverySize(const QIcon &themed)
     std::sort(sources.begin(), sources.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
-        const auto larger = std::find_if(sources.cbegin(), sources.cend(), [side](QSize s) { return s.width() >= side; });
-        const QSize source = larger == sources.cend() ? sources.last() : *larger;
-        QPixmap pixmap = themed.pixmap(source);
-        if (pixmap.width() != side)
-            pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = themed.pixmap(QSize(side, side), 1.0);
+        if (pixmap.width() < side) {
+            const auto larger =
+                std::find_if(sources.cbegin(), sources.cend(), [side](QSize source) { return source.width() >= side; });
+            if (larger != sources.cend())
+                pixmap = themed.pixmap(*larger, 1.0).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        pixmap.setDevicePixelRatio(1.0);
         icon.addPixmap(pixmap);
     }
     return icon;
