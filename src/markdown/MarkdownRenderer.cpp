@@ -65,6 +65,10 @@ std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const Mar
         basePointSize = font.pixelSize() * 72.0 / MarkdownImageHandler::formatDpi();
         font.setPointSizeF(basePointSize);
     }
+    // Qt hints glyph advances at a screen scale of 1 only; pages laid out for
+    // paper must not change with the screen they were exported from.
+    if (options.layoutDevice)
+        font.setHintingPreference(QFont::PreferNoHinting);
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
     // Long words and addresses wrap rather than run off the page.

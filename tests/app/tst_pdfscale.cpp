@@ -168,12 +168,6 @@ void PdfScaleTest::pagesDoNotDependOnTheScreenScale()
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QCOMPARE(actual.at(i).size(), expected.at(i).size());
-        // Known fault, to be mended in the Markdown renderer: it lays out its
-        // text with hinted glyph advances, and Qt hints them only at a screen
-        // scale of 1 (where fontconfig asks for full hinting, as the tests'
-        // fonts.conf does), so words there are set wider.
-        if (pdf == QLatin1String("markdown.pdf"))
-            QEXPECT_FAIL("", "the Markdown PDF's text is hinted at scale 1 only", Abort);
         QVERIFY2(actual.at(i) == expected.at(i), qPrintable(QStringLiteral("page %1 differs").arg(i + 1)));
     }
 }
