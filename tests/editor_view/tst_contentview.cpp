@@ -295,7 +295,7 @@ void ContentViewTest::currentMatchIsNeverUnderTheFindBar()
     shown.state.setSearchText(QStringLiteral("needle"));
     QVERIFY(shown.settle());
     SearchBarView *bar = shown.content->searchBar();
-    QTRY_COMPARE(bar->barGeometry().top(), SearchBarView::kTopOffset); // at rest
+    QTRY_COMPARE(bar->barGeometry().top(), 20); // at rest
     const qsizetype lineStart = view->textStorage().lineStart(matchLine);
     const QRectF inView = view->caretRect(lineStart);
     const QPoint top = view->viewport()->mapTo(shown.content->editorStack(), inView.topLeft().toPoint());

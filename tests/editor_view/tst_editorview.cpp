@@ -445,20 +445,21 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
         const QRect start = shown.view()->caretRect(position).toAlignedRect();
         return start.united(shown.view()->caretRect(position + 6).toAlignedRect());
     };
+    // A revealed match keeps 80 of context above or below it; scrolling goes
+    // by whole lines, so the margin is kept to within one.
+    constexpr int margin = 80;
     const auto matchVisibleWithMargin = [&](qsizetype position) {
         const QRect rect = matchRect(position);
         const int height = shown.view()->viewport()->height();
-        // Scrolling goes by whole lines, so the margin is kept to within one.
         return rect.top() >= 0 && rect.bottom() <= height
-               && (rect.top() >= MacEditorView::kRevealMargin - rect.height()
-                   || rect.bottom() <= height - MacEditorView::kRevealMargin + rect.height());
+               && (rect.top() >= margin - rect.height() || rect.bottom() <= height - margin + rect.height());
     };
 
     shown.update();
     QVERIFY(matchVisibleWithMargin(first));
     // Scrolled down to it: the margin is below the match.
     const QRect revealed = matchRect(first);
-    QVERIFY(revealed.bottom() + MacEditorView::kRevealMargin <= shown.view()->viewport()->height() + revealed.height());
+    QVERIFY(revealed.bottom() + margin <= shown.view()->viewport()->height() + revealed.height());
     QCOMPARE(shown.view()->cursorPosition(), 0); // the selection stays
 
     // The user scrolls away; the same match is not forced back into view.
