@@ -430,7 +430,7 @@ void EditorViewTest::matchColoursFollowTheAppearance()
 
 void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
 {
-    // Lines that wrap: the view's line numbers hold only for laid-out blocks.
+    // Lines that wrap, so a match's screen line is not its text line.
     ShownEditor shown(numberedLines(400).replace(u'\n', QStringLiteral(" lorem ipsum dolor sit amet").repeated(6) + u'\n'));
     QVERIFY(shown.exposed);
     const QString text = shown.inputs.text.toString();

@@ -12,7 +12,6 @@
 #include "editor/RuvoTextView.h"
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
