@@ -6,48 +6,17 @@
 #include "editor/RuvoTextView.h"
 #include "editor/DisplayFormatLayer.h"
 
+#include "ShownEditor.h"
+
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
-#include <QVBoxLayout>
 
 using namespace ruvo;
+using ruvo::test::ShownEditor;
 
 namespace {
-
-// An editor in a shown window, wired the way the content view wires it: the
-// binding writes into `inputs.text`, and update() hands the inputs back.
-struct ShownEditor {
-    explicit ShownEditor(const QString &text = {}, std::optional<QUrl> url = {})
-    {
-        inputs.text = TextStorage(text);
-        inputs.documentURL = std::move(url);
-        inputs.onTextEdited = [this](const TextStorage &edited, std::optional<TextEdit>) {
-            written.append(edited.toString());
-            inputs.text = edited;
-        };
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        editor = new MacEditorView(inputs, &window);
-        layout->addWidget(editor);
-        window.resize(600, 400);
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
-
-    RuvoTextView *view() const { return editor->textView(); }
-    QScrollBar *scrollBar() const { return view()->verticalScrollBar(); }
-    void update() { editor->updateView(inputs); }
-    void placeCaret(int position) { view()->setCursorPosition(position); }
-    qsizetype lineStart(qsizetype line) const { return view()->textStorage().lineStart(line); }
-
-    QWidget window;
-    MacEditorView *editor = nullptr;
-    MacEditorView::Inputs inputs;
-    QStringList written; // every text the binding received
-    bool exposed = false;
-};
 
 QString numberedLines(int count)
 {
