@@ -2,7 +2,7 @@
 // loads bytes (through fromUtf8 and through a builder fed in blocks cut
 // anywhere, with a size hint that may be wrong, as for a file that grows or
 // shrinks while it is read), then applies edits, joins, reloads and reads,
-// checking every line, chunk and slice after each step.
+// checking every line, chunk, slice and comparison after each step.
 //
 // Input: a byte for the chunk size, a byte for the length of the bytes to
 // load, those bytes, then operations of a few bytes each. Inserted text is
@@ -195,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     verify(storage, model);
 
     while (!input.atEnd() && model.size() <= kMaxUnits) {
+        const TextStorage before = storage;
+        const QString beforeModel = model;
         switch (input.byte() % 4) {
         case 0: {
             const qsizetype position = input.number(model.size() + 1);
@@ -232,6 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         }
         verify(storage, model);
+        // Equal texts compare equal however they are cut and whatever chunks
+        // they share; a text one unit apart does not.
+        check((storage == before) == (model == beforeModel), "equal to the text before the step");
+        check(storage == TextStorage(model, 1 + input.byte() % 16), "equal to the same text cut otherwise");
+        if (!model.isEmpty()) {
+            QString other = model;
+            const qsizetype changed = input.number(model.size());
+            other[changed] = QChar(char16_t(other[changed].unicode() ^ (1 + input.byte())));
+            check(!(storage == TextStorage(other, chunkSize)), "unequal to another text", changed);
+        }
         const qsizetype at = input.number(model.size() + 2);
         const qsizetype length = input.number(model.size() + 2) - 1;
         check(storage.mid(at, length) == model.mid(at, length), "mid", at);

@@ -1,6 +1,6 @@
 // Times a window's content on a large document: opening it (the text handed
 // to the editor, first paint), then keystrokes the whole way round (view,
-// mirror, document, recomposition), with LF and with CRLF line breaks.
+// editor binding, document, recomposition), with LF and with CRLF line breaks.
 // Run: QT_QPA_PLATFORM=offscreen bench_editor [megabytes]
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTextBlock>
 #include <QWindow>
 
 #include <algorithm>

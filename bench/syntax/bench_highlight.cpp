@@ -1,8 +1,8 @@
 // Cost of highlighting a document at the size limit (2,000,000 UTF-16 units
 // of C-like source) with 15 typical rules: the background scan, the
 // snapshot-and-compare done on the main thread, handing the tokens to the
-// display layer, the first paint (only visible blocks get formats), a
-// keystroke that moves every range, and formatting every block at once.
+// display layer, the first paint (only the lines in view get formats), a
+// keystroke that moves every range, and the formats of the whole text at once.
 // Run it offscreen: QT_QPA_PLATFORM=offscreen bench_highlight
 //
 // Measured on the development VM (Release, 367,000 tokens): matching alone
@@ -10,7 +10,7 @@
 // ~33 µs per page fault and the token list touches ~40 MB of fresh memory
 // (with malloc told to keep its memory the list costs ~25 ms). Tokens to the
 // layer ~40 ms, first paint a few ms more, a keystroke at the top 3-7 ms,
-// formatting every block at once ~0.5 s (hence lazily, per painted block).
+// the formats of the whole text at once ~0.5 s (hence lazily, per painted line).
 
 #include "platform/IcuRegex.h"
 #include "editor/DisplayFormatLayer.h"
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         layer->setSyntaxTokens(tokens, source.size());
         view.viewport()->repaint();
     });
-    std::printf("tokens + first paint of visible blocks:%8.1f ms\n", paint);
+    std::printf("tokens + first paint of lines in view: %8.1f ms\n", paint);
 
     const double keystroke = medianMs(kRuns, [&] {
         view.setCursorPosition(0);
@@ -159,6 +159,6 @@ int main(int argc, char **argv)
         if (layer->formats(0, view.textStorage().size()).isEmpty())
             qFatal("no formats");
     });
-    std::printf("formats for every block at once:       %8.1f ms\n", all);
+    std::printf("formats of the whole text at once:     %8.1f ms\n", all);
     return 0;
 }

@@ -27,9 +27,9 @@ double millisecondsPerRun(int runs, const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e6 / runs;
 }
 
-void selectBlock(RuvoTextView *view, int blockNumber)
+void placeAtLine(RuvoTextView *view, int line)
 {
-    view->setCursorPosition(view->textStorage().lineStart(blockNumber));
+    view->setCursorPosition(view->textStorage().lineStart(line));
 }
 
 } // namespace
@@ -70,18 +70,18 @@ int main(int argc, char **argv)
                     qlonglong(scrollView.ruler()->lastPaintedLabels().size()));
     }
 
-    // Each run shifts another line: shrinking the widest line makes Qt's layout
-    // rescan every block for the new widest, which is not the command's cost.
+    // Each run shifts another line, so every run shifts a line of the same
+    // length rather than one that grows by an indent each time.
     const int middle = lineCount / 2;
     int nextLine = middle;
     const double oneLine = millisecondsPerRun(20, [&] {
-        selectBlock(view, nextLine++);
+        placeAtLine(view, nextLine++);
         view->shiftRight();
     });
     std::printf("shift of one line in the middle: %.3f ms\n", oneLine);
 
     const double returnKey = millisecondsPerRun(20, [&] {
-        selectBlock(view, middle);
+        placeAtLine(view, middle);
         view->moveCursor(QTextCursor::EndOfBlock);
         view->insertNewline();
         view->undo();

@@ -6,6 +6,7 @@
 #include "sidebar/FolderState.h"
 #include "views/ContentView.h"
 
+#include "AppFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -17,7 +18,6 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -50,7 +50,6 @@ class AppTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -94,41 +93,23 @@ private slots:
     void lockOfADeadInstanceIsTakenOver();
 
 private:
-    AppDelegate *launch(const QList<QUrl> &urls = {});
+    AppDelegate *launch(const QList<QUrl> &urls = {}) { return m_app.launch(urls); }
     QUrl file(const QString &name, const QByteArray &bytes = "text\n");
 
-    // Launching reads the configuration: never the real user's.
-    ruvo::test::TemporaryHome m_home;
+    ruvo::test::AppFixture m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppDelegate> m_delegate;
 };
-
-void AppTest::initTestCase()
-{
-    // Keeps remembered window frames out of the real settings.
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
-    QApplication::setApplicationName(QStringLiteral("ruvo-tests"));
-}
 
 void AppTest::init()
 {
-    QSettings().clear();
+    m_app.beginTest();
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
 void AppTest::cleanup()
 {
-    m_delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_app.endTest();
     m_dir.reset();
-}
-
-AppDelegate *AppTest::launch(const QList<QUrl> &urls)
-{
-    m_delegate = std::make_unique<AppDelegate>();
-    m_delegate->applicationDidFinishLaunching(urls);
-    return m_delegate.get();
 }
 
 QUrl AppTest::file(const QString &name, const QByteArray &bytes)
@@ -613,7 +594,7 @@ void AppTest::firstWindowIsCentredAndRemembered()
 
     window->setGeometry(QRect(QPoint(40, 50), QSize(800, 500)));
     window->close();
-    m_delegate.reset();
+    m_app.endTest();
 
     // The next run restores the remembered frame.
     app = launch();

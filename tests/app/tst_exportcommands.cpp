@@ -5,6 +5,7 @@
 #include "views/ContentView.h"
 #include "views/ExportProgressView.h"
 
+#include "AppFixture.h"
 #include "LocalHttpServer.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -15,8 +16,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -31,7 +30,6 @@ class ExportCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void normalPDFWritesTheText();
@@ -39,46 +37,29 @@ private slots:
     void slowImagesShowTheSheetWhileOtherWindowsWork();
 
 private:
-    void trigger(const QString &title)
-    {
-        m_delegate->mainMenu()->validate();
-        QAction *action = m_delegate->mainMenu()->action(title);
-        QVERIFY2(action && action->isEnabled(), qPrintable(title));
-        action->trigger();
-    }
-    MainWindowController *front() const { return m_delegate->targetController(); }
+    MainWindowController *front() const { return m_app.delegate()->targetController(); }
 
-    ruvo::test::TemporaryHome m_home;
-    std::unique_ptr<AppDelegate> m_delegate;
+    ruvo::test::AppFixture m_app;
 };
-
-void ExportCommandsTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
-    QApplication::setApplicationName(QStringLiteral("ruvo-export-tests"));
-}
 
 void ExportCommandsTest::init()
 {
-    QSettings().clear();
-    m_delegate = std::make_unique<AppDelegate>();
-    m_delegate->applicationDidFinishLaunching();
+    m_app.beginTest();
+    m_app.launch();
 }
 
 void ExportCommandsTest::cleanup()
 {
-    m_delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_app.endTest();
 }
 
 void ExportCommandsTest::normalPDFWritesTheText()
 {
     front()->appState()->setText(QStringLiteral("# Not rendered\n\nplain words"));
     ScopedScriptedDialogs dialogs;
-    const QUrl target = m_home.url(QStringLiteral("plain.pdf"));
+    const QUrl target = m_app.home().url(QStringLiteral("plain.pdf"));
     dialogs->answerSavePanel(target);
-    trigger(QStringLiteral("Normal PDF…"));
+    QVERIFY(m_app.trigger(QStringLiteral("Normal PDF…")));
     QCOMPARE(dialogs->calls().size(), 1);
     QCOMPARE(std::get<ScriptedDialogs::SaveCall>(dialogs->calls().first()).panel.nameFieldValue,
              QStringLiteral("untitled.pdf"));
@@ -92,9 +73,9 @@ void ExportCommandsTest::markdownPDFWithoutImagesShowsNoSheet()
     bool sheetShown = false;
     connect(state, &AppState::prefetchingImagesChanged, this, [&](bool on) { sheetShown |= on; });
     ScopedScriptedDialogs dialogs;
-    const QUrl target = m_home.url(QStringLiteral("rendered.pdf"));
+    const QUrl target = m_app.home().url(QStringLiteral("rendered.pdf"));
     dialogs->answerSavePanel(target);
-    trigger(QStringLiteral("Markdown PDF…"));
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown PDF…")));
     // The command returns before anything is asked.
     QVERIFY(dialogs->calls().isEmpty());
     QTRY_COMPARE(dialogs->calls().size(), 1);
@@ -117,10 +98,10 @@ void ExportCommandsTest::slowImagesShowTheSheetWhileOtherWindowsWork()
     MainWindowController *exporting = front();
     exporting->appState()->setText(QStringLiteral("![](%1)\n").arg(server.url(QStringLiteral("/slow.png")).toString()));
     ScopedScriptedDialogs dialogs;
-    dialogs->answerSavePanel(m_home.url(QStringLiteral("slow.pdf")));
+    dialogs->answerSavePanel(m_app.home().url(QStringLiteral("slow.pdf")));
     QElapsedTimer clock;
     clock.start();
-    trigger(QStringLiteral("Markdown PDF…"));
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown PDF…")));
 
     QTRY_VERIFY(exporting->contentView()->exportProgressView());
     QVERIFY(clock.elapsed() >= 400);
@@ -130,7 +111,7 @@ void ExportCommandsTest::slowImagesShowTheSheetWhileOtherWindowsWork()
     QCOMPARE(sheet->parentWidget(), exporting->window());
 
     // Meanwhile another window takes commands and typing.
-    trigger(QStringLiteral("New"));
+    QVERIFY(m_app.trigger(QStringLiteral("New")));
     MainWindowController *other = front();
     QVERIFY(other != exporting);
     other->appState()->setText(QStringLiteral("typed meanwhile"));
@@ -138,7 +119,7 @@ void ExportCommandsTest::slowImagesShowTheSheetWhileOtherWindowsWork()
 
     QTRY_VERIFY_WITH_TIMEOUT(!exporting->contentView()->exportProgressView(), 10'000);
     QTRY_COMPARE(dialogs->calls().size(), 1);
-    QVERIFY(test::readFile(m_home.filePath(QStringLiteral("slow.pdf"))).startsWith("%PDF"));
+    QVERIFY(test::readFile(m_app.home().filePath(QStringLiteral("slow.pdf"))).startsWith("%PDF"));
 }
 
 QTEST_MAIN(ExportCommandsTest)

@@ -12,14 +12,13 @@
 #include "sidebar/SidebarView.h"
 #include "views/ContentView.h"
 
+#include "AppFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -42,7 +41,6 @@ class FolderWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -72,32 +70,23 @@ private:
     void click(const MainWindowController *window, const QString &relative) const;
     // The highlighted row below the project, or nothing.
     QString selected(const MainWindowController *window) const;
-    void trigger(const QString &title) const;
     QUrl url(const QString &relative) const { return QUrl::fromLocalFile(m_project->filePath(relative)); }
     QString projectName() const { return QFileInfo(m_project->path()).fileName(); }
 
-    // Launching reads the configuration: never the real user's.
-    ruvo::test::TemporaryHome m_home;
-    std::unique_ptr<QTemporaryDir> m_project;
-    std::unique_ptr<AppDelegate> m_delegate;
-};
+    AppDelegate *app() const { return m_app.delegate(); }
 
-void FolderWindowTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
-    QApplication::setApplicationName(QStringLiteral("ruvo-folder-tests"));
-}
+    ruvo::test::AppFixture m_app;
+    std::unique_ptr<QTemporaryDir> m_project;
+};
 
 void FolderWindowTest::init()
 {
-    QSettings().clear();
+    m_app.beginTest();
     m_project = std::make_unique<QTemporaryDir>();
     writeFile(m_project->filePath(QStringLiteral("a.txt")), "alpha");
     writeFile(m_project->filePath(QStringLiteral("b.txt")), "beta");
     QDir().mkpath(m_project->filePath(QStringLiteral("sub")));
-    m_delegate = std::make_unique<AppDelegate>();
-    m_delegate->applicationDidFinishLaunching();
+    m_app.launch();
 }
 
 void FolderWindowTest::cleanup()
@@ -105,15 +94,14 @@ void FolderWindowTest::cleanup()
     // A test may have changed the exclusion patterns of the shared store.
     QFile::remove(configURL().toLocalFile());
     ConfigStore::shared().reload(ConfigStore::Force::No);
-    m_delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_app.endTest();
     m_project.reset();
 }
 
 MainWindowController *FolderWindowTest::openProject()
 {
-    m_delegate->openFolder(QUrl::fromLocalFile(m_project->path()));
-    MainWindowController *window = m_delegate->windowControllers().last();
+    app()->openFolder(QUrl::fromLocalFile(m_project->path()));
+    MainWindowController *window = app()->windowControllers().last();
     [&] { QTRY_VERIFY(window->window()->isActiveWindow()); }();
     return window;
 }
@@ -152,24 +140,16 @@ QString FolderWindowTest::selected(const MainWindowController *window) const
     return QDir(m_project->path()).relativeFilePath(rows.first().data(FileTreeModel::URLRole).toUrl().toLocalFile());
 }
 
-void FolderWindowTest::trigger(const QString &title) const
-{
-    m_delegate->mainMenu()->validate();
-    QAction *action = m_delegate->mainMenu()->action(title);
-    QVERIFY2(action && action->isEnabled(), qPrintable(title));
-    action->trigger();
-}
-
 void FolderWindowTest::openFolderCommandReplacesAnEmptyWindow()
 {
-    const QPointer<MainWindowController> empty = m_delegate->windowControllers().first();
+    const QPointer<MainWindowController> empty = app()->windowControllers().first();
     QTRY_VERIFY(empty->window()->isActiveWindow());
     ScopedScriptedDialogs dialogs;
     dialogs->answerOpenPanel({QUrl::fromLocalFile(m_project->path())});
-    trigger(QStringLiteral("Open Folder…"));
+    QVERIFY(m_app.trigger(QStringLiteral("Open Folder…")));
 
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
-    MainWindowController *window = m_delegate->windowControllers().first();
+    QCOMPARE(app()->windowControllers().size(), 1);
+    MainWindowController *window = app()->windowControllers().first();
     QVERIFY(window->isFolderWindow());
     QTRY_VERIFY(!empty);
     // The window opens on the folder's tree and an empty editor.
@@ -185,7 +165,7 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
     MainWindowController *window = openProject();
     click(window, QStringLiteral("a.txt"));
     QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(app()->windowControllers().size(), 1);
     QCOMPARE(window->appState()->currentFileURL(), url(QStringLiteral("a.txt")));
     QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("a.txt[*] — %1").arg(projectName()));
     QCOMPARE(selected(window), QStringLiteral("a.txt"));
@@ -200,8 +180,8 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
 
 void FolderWindowTest::choosingAFileAnotherWindowShowsBringsThatWindow()
 {
-    m_delegate->openFileOrFolder(url(QStringLiteral("b.txt")));
-    MainWindowController *other = m_delegate->windowControllers().first();
+    app()->openFileOrFolder(url(QStringLiteral("b.txt")));
+    MainWindowController *other = app()->windowControllers().first();
     MainWindowController *window = openProject();
     click(window, QStringLiteral("a.txt"));
     QTRY_COMPARE(window->appState()->text().toString(), QStringLiteral("alpha"));
@@ -311,12 +291,12 @@ void FolderWindowTest::relistingKeepsTheDocument()
         QVERIFY(QDir().mkdir(a));
     if (change == QLatin1String("excluded by a new pattern"))
         QVERIFY(writeFile(configURL().toLocalFile(), "{ sidebarExclude: ['a.*'] }"));
-    m_delegate->applicationDidBecomeActive();
+    app()->applicationDidBecomeActive();
     QTest::qWait(2 * FolderWatcher::kSettleMilliseconds);
 
     QVERIFY(!row(window, QStringLiteral("a.txt")).isValid() || QFileInfo(a).isDir());
     QVERIFY(dialogs->calls().isEmpty());
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(app()->windowControllers().size(), 1);
     QCOMPARE(state->currentFileURL(), url(QStringLiteral("a.txt")));
     QCOMPARE(state->text().toString(), text);
     QCOMPARE(state->isDirty(), dirty);
@@ -328,13 +308,13 @@ void FolderWindowTest::relistingKeepsTheDocument()
         // Nothing is written over the folder; the edits go where the user says.
         dialogs->answerAlert(QStringLiteral("OK"));
         dialogs->answerSavePanel(url(QStringLiteral("kept.txt")));
-        trigger(QStringLiteral("Save"));
+        QVERIFY(m_app.trigger(QStringLiteral("Save")));
         QCOMPARE(dialogs->alerts().size(), 1);
         QVERIFY(QFileInfo(a).isDir());
         QCOMPARE(readFile(m_project->filePath(QStringLiteral("kept.txt"))), text.toUtf8());
         return;
     }
-    trigger(QStringLiteral("Save"));
+    QVERIFY(m_app.trigger(QStringLiteral("Save")));
     QCOMPARE(readFile(a), text.toUtf8());
     QVERIFY(!state->isDirty());
     if (change == QLatin1String("renamed"))
@@ -377,7 +357,7 @@ void FolderWindowTest::nameThatIsNotUtf8OpensAndSavesByItsBytes()
     QTRY_COMPARE(window->window()->windowTitle(), QStringLiteral("%1[*] — %2").arg(name, projectName()));
 
     window->appState()->setText(QStringLiteral("new bytes"));
-    trigger(QStringLiteral("Save"));
+    QVERIFY(m_app.trigger(QStringLiteral("Save")));
     QVERIFY(!window->appState()->isDirty());
     QFile saved;
     const int fd = ::open(raw.constData(), O_RDONLY);
@@ -396,7 +376,7 @@ void FolderWindowTest::savingANewFileIntoASubfolderShowsIt()
 
     ScopedScriptedDialogs dialogs;
     dialogs->answerSavePanel(url(QStringLiteral("sub/new.txt")));
-    trigger(QStringLiteral("Save"));
+    QVERIFY(m_app.trigger(QStringLiteral("Save")));
 
     // Listed inside the save itself; highlighted once the view recomposes.
     QVERIFY(row(window, QStringLiteral("sub/new.txt")).isValid());
@@ -421,7 +401,7 @@ void FolderWindowTest::becomingActiveRelistsEveryFolderTree()
     QFile::remove(m_project->filePath(QStringLiteral("b.txt")));
     QVERIFY(!row(window, QStringLiteral("sub/from-elsewhere.txt")).isValid());
 
-    m_delegate->applicationDidBecomeActive();
+    app()->applicationDidBecomeActive();
     QVERIFY(row(window, QStringLiteral("sub/from-elsewhere.txt")).isValid());
     QVERIFY(!row(window, QStringLiteral("b.txt")).isValid());
 }
@@ -431,16 +411,16 @@ void FolderWindowTest::sidebarCommandHidesTheSidebarAndKeepsTheTree()
     MainWindowController *window = openProject();
     writeFile(m_project->filePath(QStringLiteral("sub/inner.txt")), "inner");
     click(window, QStringLiteral("sub"));
-    const QAction *sidebarItem = m_delegate->mainMenu()->action(QStringLiteral("Sidebar"));
+    const QAction *sidebarItem = app()->mainMenu()->action(QStringLiteral("Sidebar"));
     QVERIFY(sidebarItem->isChecked());
 
-    trigger(QStringLiteral("Sidebar"));
+    QVERIFY(m_app.trigger(QStringLiteral("Sidebar")));
     QVERIFY(!sidebar(window));
     QTRY_VERIFY(!sidebarItem->isChecked());
     // The editor area takes the whole width.
     QCOMPARE(window->contentView()->editorStack()->width(), window->contentView()->folderLayout()->width());
 
-    trigger(QStringLiteral("Sidebar"));
+    QVERIFY(m_app.trigger(QStringLiteral("Sidebar")));
     QTRY_VERIFY(sidebarItem->isChecked());
     QVERIFY(sidebar(window)->treeView()->isExpanded(row(window, QStringLiteral("sub"))));
     QVERIFY(row(window, QStringLiteral("sub/inner.txt")).isValid());

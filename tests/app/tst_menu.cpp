@@ -8,17 +8,14 @@
 #include "sidebar/FolderState.h"
 #include "views/ContentView.h"
 
+#include "AppFixture.h"
 #include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include "editor/RuvoTextView.h"
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTest>
@@ -32,7 +29,6 @@ class MenuTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -54,41 +50,23 @@ private slots:
     void iconsAreSharpAtEveryScreenScale();
 
 private:
-    QAction *item(const QString &title) const { return m_delegate->mainMenu()->action(title); }
-    void trigger(const QString &title)
-    {
-        m_delegate->mainMenu()->validate();
-        QAction *action = item(title);
-        QVERIFY2(action, qPrintable(title));
-        if (action->isEnabled())
-            action->trigger();
-    }
+    AppDelegate *app() const { return m_app.delegate(); }
+    QAction *item(const QString &title) const { return app()->mainMenu()->action(title); }
 
-    std::unique_ptr<AppDelegate> m_delegate;
-    // Launching reads the configuration: never the real user's.
-    ruvo::test::TemporaryHome m_home;
+    ruvo::test::AppFixture m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void MenuTest::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
-    QApplication::setApplicationName(QStringLiteral("ruvo-menu-tests"));
-}
-
 void MenuTest::init()
 {
-    QSettings().clear();
+    m_app.beginTest();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_delegate = std::make_unique<AppDelegate>();
-    m_delegate->applicationDidFinishLaunching();
+    m_app.launch();
 }
 
 void MenuTest::cleanup()
 {
-    m_delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_app.endTest();
 }
 
 void MenuTest::menuBarLayout_data()
@@ -112,7 +90,7 @@ void MenuTest::menuBarLayout()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
-    const QList<QMenu *> &menus = m_delegate->mainMenu()->menus();
+    const QList<QMenu *> &menus = app()->mainMenu()->menus();
     QStringList titles;
     for (QMenu *m : menus)
         titles << m->title();
@@ -128,45 +106,45 @@ void MenuTest::menuBarLayout()
 
 void MenuTest::saveWithNoWindowOpensOneAndItsPanel()
 {
-    m_delegate->windowControllers().first()->window()->close();
-    QCOMPARE(m_delegate->windowControllers().size(), 0);
+    app()->windowControllers().first()->window()->close();
+    QCOMPARE(app()->windowControllers().size(), 0);
 
     ScopedScriptedDialogs dialogs;
     dialogs->answerSavePanel(std::nullopt);
-    trigger(QStringLiteral("Save"));
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QVERIFY(m_app.trigger(QStringLiteral("Save")));
+    QCOMPARE(app()->windowControllers().size(), 1);
     QCOMPARE(dialogs->calls().size(), 1);
     QVERIFY(std::holds_alternative<test::ScriptedDialogs::SaveCall>(dialogs->calls().first()));
 }
 
 void MenuTest::modeItemsWithNoWindow()
 {
-    m_delegate->windowControllers().first()->window()->close();
-    m_delegate->mainMenu()->validate();
+    app()->windowControllers().first()->window()->close();
+    app()->mainMenu()->validate();
     QVERIFY(!item(QStringLiteral("Sidebar"))->isEnabled());
     QVERIFY(item(QStringLiteral("Line Numbers"))->isEnabled());
 
-    trigger(QStringLiteral("Line Numbers"));
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
-    QVERIFY(m_delegate->windowControllers().first()->appState()->showLineNumbers());
+    QVERIFY(m_app.trigger(QStringLiteral("Line Numbers")));
+    QCOMPARE(app()->windowControllers().size(), 1);
+    QVERIFY(app()->windowControllers().first()->appState()->showLineNumbers());
     QTRY_VERIFY(item(QStringLiteral("Line Numbers"))->isChecked());
 }
 
 void MenuTest::sidebarFollowsWindowKind()
 {
-    MainWindowController *document = m_delegate->windowControllers().first();
+    MainWindowController *document = app()->windowControllers().first();
     document->bringToFront();
     QTRY_VERIFY(document->window()->isActiveWindow());
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QVERIFY(!item(QStringLiteral("Sidebar"))->isEnabled());
 
-    MainWindowController *folder = m_delegate->openWindow(QUrl::fromLocalFile(m_dir->path()));
+    MainWindowController *folder = app()->openWindow(QUrl::fromLocalFile(m_dir->path()));
     folder->bringToFront();
     QTRY_VERIFY(folder->window()->isActiveWindow());
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QVERIFY(item(QStringLiteral("Sidebar"))->isEnabled());
     QVERIFY(item(QStringLiteral("Sidebar"))->isChecked());
-    trigger(QStringLiteral("Sidebar"));
+    QVERIFY(m_app.trigger(QStringLiteral("Sidebar")));
     QVERIFY(!folder->folder()->showSidebar());
     QVERIFY(!item(QStringLiteral("Sidebar"))->isChecked());
 
@@ -178,27 +156,27 @@ void MenuTest::sidebarFollowsWindowKind()
 
 void MenuTest::previewDisablesLineNumbers()
 {
-    AppState *state = m_delegate->windowControllers().first()->appState();
-    trigger(QStringLiteral("Markdown Preview"));
+    AppState *state = app()->windowControllers().first()->appState();
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown Preview")));
     QVERIFY(state->isPreviewMode());
     QVERIFY(item(QStringLiteral("Markdown Preview"))->isChecked());
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QVERIFY(!item(QStringLiteral("Line Numbers"))->isEnabled());
-    m_delegate->lineNumbersItem->trigger(); // a disabled item does nothing
+    app()->lineNumbersItem->trigger(); // a disabled item does nothing
     QVERIFY(!state->showLineNumbers());
 
-    trigger(QStringLiteral("Markdown Preview"));
-    m_delegate->mainMenu()->validate();
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown Preview")));
+    app()->mainMenu()->validate();
     QVERIFY(item(QStringLiteral("Line Numbers"))->isEnabled());
 }
 
 void MenuTest::searchTogglesBarButNotCheckMarks()
 {
-    MainWindowController *controller = m_delegate->windowControllers().first();
+    MainWindowController *controller = app()->windowControllers().first();
     controller->bringToFront();
     QTRY_VERIFY(controller->window()->isActiveWindow());
     AppState *state = controller->appState();
-    trigger(QStringLiteral("Search"));
+    QVERIFY(m_app.trigger(QStringLiteral("Search")));
     QVERIFY(state->showSearchBar());
     // The shown bar takes the keys.
     SearchBarView *bar = controller->contentView()->searchBar();
@@ -213,19 +191,19 @@ void MenuTest::searchTogglesBarButNotCheckMarks()
     RuvoTextView *text = controller->contentView()->editorView()->textView();
     text->setFocus();
     QTRY_VERIFY(text->hasFocus());
-    trigger(QStringLiteral("Search"));
+    QVERIFY(m_app.trigger(QStringLiteral("Search")));
     QVERIFY(state->showSearchBar());
     QVERIFY(bar->hasFieldFocus());
     QCOMPARE(field->selectedText(), QStringLiteral("hello"));
-    trigger(QStringLiteral("Search"));
+    QVERIFY(m_app.trigger(QStringLiteral("Search")));
     QVERIFY(!state->showSearchBar());
-    for (QAction *mode : {m_delegate->markdownPreviewItem, m_delegate->lineNumbersItem, m_delegate->sidebarItem})
+    for (QAction *mode : {app()->markdownPreviewItem, app()->lineNumbersItem, app()->sidebarItem})
         QVERIFY(!mode->isChecked());
 }
 
 void MenuTest::keyEquivalentsReachTheirCommands()
 {
-    QWidget *window = m_delegate->windowControllers().first()->window();
+    QWidget *window = app()->windowControllers().first()->window();
     window->activateWindow();
     QTRY_VERIFY(window->isActiveWindow());
 
@@ -242,40 +220,40 @@ void MenuTest::keyEquivalentsReachTheirCommands()
     QVERIFY(filePanel.canChooseFiles && !filePanel.canChooseDirectories && filePanel.allowsMultipleSelection);
 
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(m_delegate->windowControllers().size(), 2);
+    QCOMPARE(app()->windowControllers().size(), 2);
 }
 
 void MenuTest::editCommandsReachFocusedText()
 {
-    MainWindowController *controller = m_delegate->windowControllers().first();
+    MainWindowController *controller = app()->windowControllers().first();
     controller->appState()->setText(QStringLiteral("hello world"));
     controller->bringToFront();
     QTRY_VERIFY(controller->window()->isActiveWindow());
     auto *text = qobject_cast<RuvoTextView *>(QApplication::focusWidget());
     QVERIFY(text);
-    trigger(QStringLiteral("Select All"));
+    QVERIFY(m_app.trigger(QStringLiteral("Select All")));
     QCOMPARE(text->selectedText(), QStringLiteral("hello world"));
-    trigger(QStringLiteral("Cut"));
+    QVERIFY(m_app.trigger(QStringLiteral("Cut")));
     QTRY_COMPARE(controller->appState()->text().toString(), QString());
-    trigger(QStringLiteral("Undo"));
+    QVERIFY(m_app.trigger(QStringLiteral("Undo")));
     QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
 
     // The line commands reach the text view too, and name their undo step.
-    trigger(QStringLiteral("Shift Right"));
+    QVERIFY(m_app.trigger(QStringLiteral("Shift Right")));
     QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("\thello world"));
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo Shift Right"));
-    trigger(QStringLiteral("Shift Left"));
+    QVERIFY(m_app.trigger(QStringLiteral("Shift Left")));
     QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
-    trigger(QStringLiteral("Undo"));
-    trigger(QStringLiteral("Undo"));
+    QVERIFY(m_app.trigger(QStringLiteral("Undo")));
+    QVERIFY(m_app.trigger(QStringLiteral("Undo")));
     QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("hello world"));
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Undo"))->text(), QStringLiteral("Undo"));
     QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Right"));
-    trigger(QStringLiteral("Redo"));
+    QVERIFY(m_app.trigger(QStringLiteral("Redo")));
     QTRY_COMPARE(controller->appState()->text().toString(), QStringLiteral("\thello world"));
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QCOMPARE(item(QStringLiteral("Redo"))->text(), QStringLiteral("Redo Shift Left"));
 }
 
@@ -300,7 +278,7 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
 {
     QFETCH(QString, setup);
     QFETCH(QStringList, enabled);
-    MainWindowController *controller = m_delegate->windowControllers().first();
+    MainWindowController *controller = app()->windowControllers().first();
     controller->appState()->setText(QStringLiteral("hello world"));
     controller->bringToFront();
     QTRY_VERIFY(controller->window()->isActiveWindow());
@@ -317,7 +295,7 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
     if (setup == QStringLiteral("undo"))
         text->undo();
     if (setup == QStringLiteral("preview")) {
-        trigger(QStringLiteral("Markdown Preview"));
+        QVERIFY(m_app.trigger(QStringLiteral("Markdown Preview")));
         QTRY_VERIFY(controller->contentView()->previewView());
         QTextBrowser *preview = controller->contentView()->previewView();
         preview->setFocus();
@@ -325,7 +303,7 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
         preview->selectAll();
     }
 
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QStringList actual;
     for (const char *title : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Shift Right", "Shift Left"})
         if (item(QString::fromUtf8(title))->isEnabled())
@@ -355,25 +333,25 @@ void MenuTest::editItemsEnabledAsTheFocusedViewAllows()
 void MenuTest::documentOpensTheGuideReadOnly()
 {
     ScopedScriptedDialogs dialogs;
-    trigger(QStringLiteral("Document"));
-    QCOMPARE(m_delegate->windowControllers().size(), 1); // the empty launch window is reused
-    MainWindowController *guide = m_delegate->windowControllers().first();
+    QVERIFY(m_app.trigger(QStringLiteral("Document")));
+    QCOMPARE(app()->windowControllers().size(), 1); // the empty launch window is reused
+    MainWindowController *guide = app()->windowControllers().first();
     AppState *state = guide->appState();
     QCOMPARE(state->windowTitle(), QStringLiteral("ruvo Guide"));
     QVERIFY(state->text().toString().startsWith(QStringLiteral("# ruvo guide\n")));
     QVERIFY(state->isPreviewMode() && state->isReadOnly && !state->isDirty());
     QVERIFY(dialogs->calls().isEmpty());
 
-    m_delegate->openWindow()->bringToFront();
-    trigger(QStringLiteral("Document"));
-    QCOMPARE(m_delegate->windowControllers().size(), 2);
-    QTRY_COMPARE(m_delegate->targetController(), guide);
+    app()->openWindow()->bringToFront();
+    QVERIFY(m_app.trigger(QStringLiteral("Document")));
+    QCOMPARE(app()->windowControllers().size(), 2);
+    QTRY_COMPARE(app()->targetController(), guide);
 
     // The raw Markdown stays read-only, and there is nothing to save.
-    trigger(QStringLiteral("Markdown Preview"));
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown Preview")));
     QTRY_VERIFY(guide->contentView()->editorView());
     QVERIFY(guide->contentView()->editorView()->textView()->isReadOnly());
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     QVERIFY(!item(QStringLiteral("Save"))->isEnabled());
     QVERIFY(dialogs->calls().isEmpty());
 }
@@ -382,10 +360,10 @@ void MenuTest::documentOpensTheGuideReadOnly()
 void MenuTest::buyMeCoffeeFollowsTheBuild()
 {
     ScopedScriptedDialogs dialogs;
-    m_delegate->mainMenu()->validate();
+    app()->mainMenu()->validate();
     const std::optional<QUrl> page = AppCommands::supportPageURL();
     QCOMPARE(item(QStringLiteral("Buy Me Coffee"))->isEnabled(), page.has_value());
-    trigger(QStringLiteral("Buy Me Coffee"));
+    QCOMPARE(m_app.trigger(QStringLiteral("Buy Me Coffee")), page.has_value());
     QCOMPARE(dialogs->calls().size(), page ? 1 : 0);
 }
 

@@ -4,15 +4,11 @@
 #include "config/ConfigStore.h"
 #include "document/AppState.h"
 
+#include "AppFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
-#include <QAction>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ruvo;
 
@@ -20,7 +16,7 @@ class TestConfigLaunch : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
     void cleanup();
 
     void launchReportsProblemsOnceAndAppliesTheRest();
@@ -29,31 +25,20 @@ private slots:
     void openConfigFailureShowsAlert();
 
 private:
-    AppDelegate *launch();
+    AppDelegate *launch() { return m_app.launch(); }
 
-    std::unique_ptr<AppDelegate> m_delegate;
+    // Each test writes its configuration into a HOME of its own, over the fixture's.
+    test::AppFixture m_app;
 };
 
-void TestConfigLaunch::initTestCase()
+void TestConfigLaunch::init()
 {
-    // Keeps remembered window frames out of the real settings.
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("ruvo-tests"));
-    QCoreApplication::setApplicationName(QStringLiteral("ruvo-tests"));
-    QSettings().clear();
+    m_app.beginTest();
 }
 
 void TestConfigLaunch::cleanup()
 {
-    m_delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-AppDelegate *TestConfigLaunch::launch()
-{
-    m_delegate = std::make_unique<AppDelegate>();
-    m_delegate->applicationDidFinishLaunching();
-    return m_delegate.get();
+    m_app.endTest();
 }
 
 void TestConfigLaunch::launchReportsProblemsOnceAndAppliesTheRest()
@@ -76,10 +61,10 @@ void TestConfigLaunch::launchReportsProblemsOnceAndAppliesTheRest()
     QCOMPARE(config.tabWidth, 4);
     QVERIFY(config.tabInsertsSpaces);
     QVERIFY(config.autoIndent);
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(m_app.delegate()->windowControllers().size(), 1);
 
     // Coming back to the front with nothing changed asks nothing again.
-    m_delegate->applicationDidBecomeActive();
+    m_app.delegate()->applicationDidBecomeActive();
     QTest::qWait(0);
     QCOMPARE(dialogs->alerts().size(), 1);
 }
@@ -92,7 +77,7 @@ void TestConfigLaunch::savingTheConfigurationAppliesIt()
     QVERIFY(test::writeFile(path, "{}"));
     launch();
 
-    AppState *state = m_delegate->windowControllers().first()->appState();
+    AppState *state = m_app.delegate()->windowControllers().first()->appState();
     state->loadDocument(QStringLiteral("{ tabWidth: 8 }"), QUrl::fromLocalFile(path));
     QVERIFY(state->saveToURL(QUrl::fromLocalFile(path)));
     QCOMPARE(ConfigStore::shared().config().tabWidth, 8);
@@ -104,14 +89,14 @@ void TestConfigLaunch::openConfigCreatesAndOpensTheFile()
     test::ScopedScriptedDialogs dialogs;
     launch();
 
-    m_delegate->mainMenu()->action(QStringLiteral("Open Config"))->trigger();
+    QVERIFY(m_app.trigger(QStringLiteral("Open Config")));
     QVERIFY(QFileInfo::exists(home.filePath(".config/ruvo/syntax/rust.syntax")));
     QVERIFY(!ConfigStore::shared().syntax().isEmpty());
     // The empty launch window takes the file; asking again brings it forward.
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
-    QCOMPARE(m_delegate->windowControllers().first()->appState()->currentFileURL(), configURL());
-    m_delegate->mainMenu()->action(QStringLiteral("Open Config"))->trigger();
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
+    QCOMPARE(m_app.delegate()->windowControllers().size(), 1);
+    QCOMPARE(m_app.delegate()->windowControllers().first()->appState()->currentFileURL(), configURL());
+    QVERIFY(m_app.trigger(QStringLiteral("Open Config")));
+    QCOMPARE(m_app.delegate()->windowControllers().size(), 1);
     QTest::qWait(0);
     QVERIFY(dialogs->alerts().isEmpty());
 }
@@ -124,13 +109,13 @@ void TestConfigLaunch::openConfigFailureShowsAlert()
     launch();
 
     dialogs->answerAlert("OK");
-    m_delegate->mainMenu()->action(QStringLiteral("Open Config"))->trigger();
+    QVERIFY(m_app.trigger(QStringLiteral("Open Config")));
     QCOMPARE(dialogs->alerts().size(), 1);
     QCOMPARE(dialogs->alerts()[0].message, "Could not create " + home.filePath(".config/ruvo/ruvo-config.json") + ".");
     QVERIFY(!dialogs->alerts()[0].informativeText.isEmpty());
     QCOMPARE(dialogs->alerts()[0].buttons, QStringList{"OK"});
-    QCOMPARE(m_delegate->windowControllers().size(), 1);
-    QVERIFY(m_delegate->windowControllers().first()->appState()->isUntitledAndEmpty());
+    QCOMPARE(m_app.delegate()->windowControllers().size(), 1);
+    QVERIFY(m_app.delegate()->windowControllers().first()->appState()->isUntitledAndEmpty());
 }
 
 QTEST_MAIN(TestConfigLaunch)

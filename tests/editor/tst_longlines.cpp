@@ -4,11 +4,14 @@
 #include "editor/RuvoTextView.h"
 #include "editor/TextLayoutCache.h"
 
+#include "ShownEditor.h"
+
 #include <QFontDatabase>
 #include <QStyleHints>
 #include <QTest>
 
 using namespace ruvo;
+using ruvo::test::ShownEditor;
 
 class TestLongLines : public QObject {
     Q_OBJECT
@@ -43,12 +46,10 @@ void TestLongLines::seams()
     const QString text = QStringLiteral("first\n") + line + QStringLiteral("\nlast");
     const qsizetype lineStart = 6;
 
-    EditorScrollView scrollView;
-    scrollView.resize(500, 400);
-    RuvoTextView *view = scrollView.textView();
+    ShownEditor editor(ShownEditor::viewOnly, {}, QSize(500, 400));
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
     view->setEditorFont(QFontDatabase::font(QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Book"), 11));
-    scrollView.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scrollView));
     view->replaceText(text);
     view->setFocus();
 
@@ -105,12 +106,10 @@ void TestLongLines::seams()
 // One number for a line however many pieces and rows it has.
 void TestLongLines::rulerNumbersALongLineOnce()
 {
-    EditorScrollView scrollView;
-    scrollView.resize(500, 2000);
-    scrollView.setRulersVisible(true);
-    scrollView.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scrollView));
-    RuvoTextView *view = scrollView.textView();
+    ShownEditor editor(ShownEditor::viewOnly, {}, QSize(500, 2000));
+    QVERIFY(editor.exposed);
+    editor.scrollView()->setRulersVisible(true);
+    RuvoTextView *view = editor.view();
     view->setEditorFont(QFontDatabase::font(QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Book"), 8));
     // Three pieces, some eighty rows: all in view.
     view->replaceText(QStringLiteral("one\n") + QString(3 * TextLayoutCache::kPieceUnits, u'w') + QStringLiteral("\nthree"));

@@ -2,6 +2,8 @@
 #include "editor/LineNumberRulerView.h"
 #include "editor/RuvoTextView.h"
 
+#include "ShownEditor.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
@@ -20,25 +22,11 @@
 #include <memory>
 
 using namespace ruvo;
+using ruvo::test::ShownEditor;
 
 namespace {
 
 enum class Command { ShiftRight, ShiftLeft };
-
-// An editor shown offscreen, so layout, scrolling and painting really happen.
-struct ShownEditor {
-    explicit ShownEditor(QSize size = {400, 300})
-    {
-        scrollView.resize(size);
-        scrollView.show();
-        exposed = QTest::qWaitForWindowExposed(&scrollView);
-    }
-    RuvoTextView *view() const { return scrollView.textView(); }
-    LineNumberRulerView *ruler() const { return scrollView.ruler(); }
-
-    EditorScrollView scrollView;
-    bool exposed = false;
-};
 
 void select(RuvoTextView *view, int start, int length)
 {
@@ -374,7 +362,7 @@ void TestTextView::tabStopsFollowFontAndWidth()
     QFETCH(QFont, font);
     QFETCH(int, tabWidth);
 
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("\tX\nab\tX"));
@@ -440,7 +428,7 @@ void TestTextView::caretMoves()
     QFETCH(Moves, moves);
     QFETCH(int, expected);
 
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->setEditorFont(namedFont("DejaVu Sans Mono", "Book", 12));
@@ -453,7 +441,7 @@ void TestTextView::caretMoves()
 
 void TestTextView::keysExtendSelection()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("x\U0001F600y\r\nz"));
@@ -546,7 +534,7 @@ void TestTextView::typingIsOneUndoStepUntilTheCaretMoves()
 
 void TestTextView::inputMethodComposes()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("ab"));
@@ -576,7 +564,7 @@ void TestTextView::inputMethodComposes()
 
 void TestTextView::screenReadersReadTheText()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("first line\r\nsecond"));
@@ -605,7 +593,7 @@ void TestTextView::screenReadersReadTheText()
 
 void TestTextView::droppedTextIsInsertedWhereItFalls()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("one\r\ntwo"));
@@ -634,7 +622,7 @@ void TestTextView::droppedTextIsInsertedWhereItFalls()
 
 void TestTextView::contextMenuOffersTheEditCommands()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     view->replaceText(QStringLiteral("some text"));
@@ -729,9 +717,9 @@ void TestTextView::rulerThickness()
     QFETCH(qreal, presetOffset);
     QFETCH(bool, refitted);
 
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     editor.view()->replaceText(QString(lines - 1, u'\n'));
 
     const qreal fitting = fittingThickness(editor.ruler(), digits);
@@ -746,9 +734,9 @@ void TestTextView::rulerThickness()
 
 void TestTextView::rulerThicknessFollowsEdits()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     RuvoTextView *view = editor.view();
     view->replaceText(numberedLines(99));
     QCOMPARE(editor.ruler()->ruleThickness(), fittingThickness(editor.ruler(), 2));
@@ -768,20 +756,20 @@ void TestTextView::rulerThicknessFollowsEdits()
 
 void TestTextView::rulerShowsAndHides()
 {
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
     RuvoTextView *view = editor.view();
     LineNumberRulerView *ruler = editor.ruler();
-    QVERIFY(!editor.scrollView.rulersVisible());
+    QVERIFY(!editor.scrollView()->rulersVisible());
     QCOMPARE(view->leftViewportMargin(), 0);
 
     view->replaceText(numberedLines(1000));
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     QVERIFY(ruler->isVisible());
     QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 4));
     QCOMPARE(view->viewport()->geometry().left(), ruler->geometry().right() + 1);
 
-    editor.scrollView.setRulersVisible(false);
+    editor.scrollView()->setRulersVisible(false);
     QVERIFY(!ruler->isVisible());
     QCOMPARE(view->leftViewportMargin(), 0);
     QCOMPARE(view->viewport()->width(), view->contentsRect().width() - (view->verticalScrollBar()->isVisible()
@@ -791,7 +779,7 @@ void TestTextView::rulerShowsAndHides()
     // while hidden the ruler does no work; shown again, it fits the text
     view->replaceText(numberedLines(5));
     QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 4));
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     QCOMPARE(ruler->ruleThickness(), fittingThickness(ruler, 2));
     QCOMPARE(view->leftViewportMargin(), int(std::ceil(ruler->ruleThickness())));
 }
@@ -812,9 +800,9 @@ void TestTextView::rulerNumbersLogicalLines()
     QFETCH(QString, text);
     QFETCH(QList<int>, numbers);
 
-    ShownEditor editor(QSize(300, 600));
+    ShownEditor editor(ShownEditor::viewOnly, {}, QSize(300, 600));
     QVERIFY(editor.exposed);
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     RuvoTextView *view = editor.view();
     view->replaceText(text);
     editor.ruler()->repaint();
@@ -830,9 +818,9 @@ void TestTextView::rulerNumbersLogicalLines()
 void TestTextView::rulerPaintsOnlyVisibleLines()
 {
     const int lineCount = 100000;
-    ShownEditor editor;
+    ShownEditor editor(ShownEditor::viewOnly);
     QVERIFY(editor.exposed);
-    editor.scrollView.setRulersVisible(true);
+    editor.scrollView()->setRulersVisible(true);
     RuvoTextView *view = editor.view();
     const QString text = numberedLines(lineCount);
     view->replaceText(text);

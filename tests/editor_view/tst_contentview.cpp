@@ -9,6 +9,7 @@
 #include "views/ExportProgressView.h"
 #include "views/ContentView.h"
 
+#include "AppFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -295,7 +296,7 @@ void ContentViewTest::currentMatchIsNeverUnderTheFindBar()
     shown.state.setSearchText(QStringLiteral("needle"));
     QVERIFY(shown.settle());
     SearchBarView *bar = shown.content->searchBar();
-    QTRY_COMPARE(bar->barGeometry().top(), SearchBarView::kTopOffset); // at rest
+    QTRY_COMPARE(bar->barGeometry().top(), 20); // at rest
     const qsizetype lineStart = view->textStorage().lineStart(matchLine);
     const QRectF inView = view->caretRect(lineStart);
     const QPoint top = view->viewport()->mapTo(shown.content->editorStack(), inView.topLeft().toPoint());
@@ -588,13 +589,11 @@ void ContentViewTest::typingMarksTheWindowEditedAndSaveWritesTheFile()
 {
     QFETCH(QByteArray, bytes);
 
-    test::TemporaryHome home;
+    test::AppFixture app;
     test::ScopedScriptedDialogs dialogs;
-    const QString path = home.filePath(QStringLiteral("file.txt"));
+    const QString path = app.home().filePath(QStringLiteral("file.txt"));
     QVERIFY(test::writeFile(path, bytes));
-    auto delegate = std::make_unique<AppDelegate>();
-    delegate->applicationDidFinishLaunching({QUrl::fromLocalFile(path)});
-    MainWindowController *controller = delegate->windowControllers().first();
+    MainWindowController *controller = app.launch({QUrl::fromLocalFile(path)})->windowControllers().first();
     controller->bringToFront();
     QTRY_VERIFY(qobject_cast<RuvoTextView *>(QApplication::focusWidget()));
     QVERIFY(!controller->window()->isWindowModified());
@@ -605,9 +604,6 @@ void ContentViewTest::typingMarksTheWindowEditedAndSaveWritesTheFile()
     QCOMPARE(test::readFile(path), "x" + bytes);
     QTRY_VERIFY(!controller->window()->isWindowModified());
     QVERIFY(dialogs->calls().isEmpty());
-
-    delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(ContentViewTest)

@@ -6,48 +6,17 @@
 #include "editor/RuvoTextView.h"
 #include "editor/DisplayFormatLayer.h"
 
+#include "ShownEditor.h"
+
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
-#include <QVBoxLayout>
 
 using namespace ruvo;
+using ruvo::test::ShownEditor;
 
 namespace {
-
-// An editor in a shown window, wired the way the content view wires it: the
-// binding writes into `inputs.text`, and update() hands the inputs back.
-struct ShownEditor {
-    explicit ShownEditor(const QString &text = {}, std::optional<QUrl> url = {})
-    {
-        inputs.text = TextStorage(text);
-        inputs.documentURL = std::move(url);
-        inputs.onTextEdited = [this](const TextStorage &edited, std::optional<TextEdit>) {
-            written.append(edited.toString());
-            inputs.text = edited;
-        };
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        editor = new MacEditorView(inputs, &window);
-        layout->addWidget(editor);
-        window.resize(600, 400);
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
-
-    RuvoTextView *view() const { return editor->textView(); }
-    QScrollBar *scrollBar() const { return view()->verticalScrollBar(); }
-    void update() { editor->updateView(inputs); }
-    void placeCaret(int position) { view()->setCursorPosition(position); }
-    qsizetype lineStart(qsizetype line) const { return view()->textStorage().lineStart(line); }
-
-    QWidget window;
-    MacEditorView *editor = nullptr;
-    MacEditorView::Inputs inputs;
-    QStringList written; // every text the binding received
-    bool exposed = false;
-};
 
 QString numberedLines(int count)
 {
@@ -430,7 +399,7 @@ void EditorViewTest::matchColoursFollowTheAppearance()
 
 void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
 {
-    // Lines that wrap: the view's line numbers hold only for laid-out blocks.
+    // Lines that wrap, so a match's screen line is not its text line.
     ShownEditor shown(numberedLines(400).replace(u'\n', QStringLiteral(" lorem ipsum dolor sit amet").repeated(6) + u'\n'));
     QVERIFY(shown.exposed);
     const QString text = shown.inputs.text.toString();
@@ -445,20 +414,21 @@ void EditorViewTest::currentMatchIsRevealedOncePerSearchAndIndex()
         const QRect start = shown.view()->caretRect(position).toAlignedRect();
         return start.united(shown.view()->caretRect(position + 6).toAlignedRect());
     };
+    // A revealed match keeps 80 of context above or below it; scrolling goes
+    // by whole lines, so the margin is kept to within one.
+    constexpr int margin = 80;
     const auto matchVisibleWithMargin = [&](qsizetype position) {
         const QRect rect = matchRect(position);
         const int height = shown.view()->viewport()->height();
-        // Scrolling goes by whole lines, so the margin is kept to within one.
         return rect.top() >= 0 && rect.bottom() <= height
-               && (rect.top() >= MacEditorView::kRevealMargin - rect.height()
-                   || rect.bottom() <= height - MacEditorView::kRevealMargin + rect.height());
+               && (rect.top() >= margin - rect.height() || rect.bottom() <= height - margin + rect.height());
     };
 
     shown.update();
     QVERIFY(matchVisibleWithMargin(first));
     // Scrolled down to it: the margin is below the match.
     const QRect revealed = matchRect(first);
-    QVERIFY(revealed.bottom() + MacEditorView::kRevealMargin <= shown.view()->viewport()->height() + revealed.height());
+    QVERIFY(revealed.bottom() + margin <= shown.view()->viewport()->height() + revealed.height());
     QCOMPARE(shown.view()->cursorPosition(), 0); // the selection stays
 
     // The user scrolls away; the same match is not forced back into view.

@@ -14,6 +14,10 @@ using namespace ruvo;
 
 namespace {
 
+// Where the bar rests: 400 wide, 20 below the top edge of what it floats over.
+constexpr int kBarTop = 20;
+constexpr int kBarWidth = 400;
+
 // The owner the bar is built for: a document's search state, its match list
 // computed on demand, and the window's step actions, with the inputs pushed
 // again after every callback as a recomposing view tree would.
@@ -77,7 +81,7 @@ struct SearchOwner {
             return false;
         showSearchBar = true;
         push();
-        return QTest::qWaitFor([this] { return bar->barGeometry().top() == SearchBarView::kTopOffset; });
+        return QTest::qWaitFor([this] { return bar->barGeometry().top() == kBarTop; });
     }
 
     QLineEdit *field() const { return bar->findChild<QLineEdit *>(QStringLiteral("searchField")); }
@@ -341,13 +345,13 @@ void TestSearchBar::showingFocusesFieldAndPlacesBar()
     QCoreApplication::processEvents();
     QVERIFY(owner.field()->hasFocus());
 
-    QTRY_COMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
-    QCOMPARE(owner.bar->barGeometry().width(), SearchBarView::kBarWidth);
+    QTRY_COMPARE(owner.bar->barGeometry().top(), kBarTop);
+    QCOMPARE(owner.bar->barGeometry().width(), kBarWidth);
     QCOMPARE(owner.bar->barGeometry().center().x(), owner.host.rect().center().x());
 
     owner.host.resize(800, 300);
     QCOMPARE(owner.bar->barGeometry().center().x(), owner.host.rect().center().x());
-    QCOMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
+    QCOMPARE(owner.bar->barGeometry().top(), kBarTop);
 }
 
 // Hiding and showing again within one slide must not let the first slide's
@@ -362,10 +366,10 @@ void TestSearchBar::quickReopenEndsShown()
     owner.showSearchBar = true;
     owner.push();
 
-    QTRY_COMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
+    QTRY_COMPARE(owner.bar->barGeometry().top(), kBarTop);
     QTest::qWait(SearchBarView::kTransitionMs); // past the end of the first slide
     QVERIFY(!owner.bar->isHidden());
-    QCOMPARE(owner.bar->barGeometry().top(), SearchBarView::kTopOffset);
+    QCOMPARE(owner.bar->barGeometry().top(), kBarTop);
 }
 
 QTEST_MAIN(TestSearchBar)

@@ -502,20 +502,22 @@ void SidebarViewTest::layoutWidths()
     Layout content({"a.txt"});
     FolderLayout &layout = content.layout;
     QVERIFY(QTest::qWaitForWindowExposed(&layout));
-    QCOMPARE(layout.sidebar()->width(), FolderLayout::kSidebarIdealWidth);
+    // The sidebar is ideally 220 wide, at least 160 and at most 420; the
+    // editor at least 400.
+    QCOMPARE(layout.sidebar()->width(), 220);
 
     // A wider window widens the editor only.
     layout.resize(1200, 600);
-    QTRY_COMPARE(content.editor->width(), 1200 - FolderLayout::kSidebarIdealWidth - layout.handleWidth());
-    QCOMPARE(layout.sidebar()->width(), FolderLayout::kSidebarIdealWidth);
+    QTRY_COMPARE(content.editor->width(), 1200 - 220 - layout.handleWidth());
+    QCOMPARE(layout.sidebar()->width(), 220);
 
     // The divider stops at the limits.
     layout.setSizes({1000, 200});
-    QCOMPARE(layout.sidebar()->width(), FolderLayout::kSidebarMaximumWidth);
+    QCOMPARE(layout.sidebar()->width(), 420);
     layout.setSizes({50, 1150});
-    QCOMPARE(layout.sidebar()->width(), FolderLayout::kSidebarMinimumWidth);
+    QCOMPARE(layout.sidebar()->width(), 160);
     layout.resize(600, 600);
-    QVERIFY(content.editor->width() >= FolderLayout::kEditorMinimumWidth);
+    QVERIFY(content.editor->width() >= 400);
 }
 
 QTEST_MAIN(SidebarViewTest)

@@ -5,6 +5,7 @@
 #include "syntax/SyntaxHighlighter.h"
 #include "syntax/SyntaxTokenizer.h"
 
+#include "ShownEditor.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include "editor/RuvoTextView.h"
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
@@ -94,14 +94,7 @@ void drainHighlightQueue()
 
 // A shown text view with its highlighter, as the editor builds them.
 struct Editor {
-    explicit Editor(const QString &text)
-    {
-        view.resize(400, 300);
-        view.replaceText(text);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qWarning("the text view was not exposed");
-    }
+    explicit Editor(const QString &text) : shown(test::ShownEditor::viewOnly, text) {}
     // Assigns the language and waits until its colours are painted.
     bool highlightWith(std::shared_ptr<const SyntaxLanguage> language)
     {
@@ -110,7 +103,8 @@ struct Editor {
         return applied.wait(5000);
     }
 
-    RuvoTextView view;
+    test::ShownEditor shown;
+    RuvoTextView &view = *shown.view();
     SyntaxHighlighter highlighter{&view, readerOf(&view), DisplayFormatLayer::syntaxPainter(&view)};
 };
 
@@ -133,7 +127,7 @@ private slots:
     void exampleLanguage();
 
     void paintingIsDisplayOnly();
-    void blocksGetColoursWhenShown();
+    void linesGetColoursWhenShown();
     void sameLanguageDoesNotRescan();
     void burstOfRequestsStartsOneScan();
     void outdatedResultsAreDropped_data();
@@ -302,6 +296,7 @@ void TestHighlighter::exampleLanguage()
 void TestHighlighter::paintingIsDisplayOnly()
 {
     Editor editor(QStringLiteral("let x = 42;\nlet y = 7;"));
+    QVERIFY(editor.shown.exposed);
     QSignalSpy textChanged(&editor.view, &RuvoTextView::textDidChange);
     QSignalSpy contentsChange(&editor.view, &RuvoTextView::contentsChange);
 
@@ -318,12 +313,13 @@ void TestHighlighter::paintingIsDisplayOnly()
     QCOMPARE(contentsChange.count(), 0);
 }
 
-void TestHighlighter::blocksGetColoursWhenShown()
+void TestHighlighter::linesGetColoursWhenShown()
 {
     QString text;
     for (int line = 0; line < 3000; ++line)
         text += QStringLiteral("line %1\n").arg(line);
     Editor editor(text);
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
     const qsizetype last = editor.view.textStorage().lineStart(2999);
 
@@ -335,6 +331,7 @@ void TestHighlighter::blocksGetColoursWhenShown()
 void TestHighlighter::sameLanguageDoesNotRescan()
 {
     Editor editor(QStringLiteral("1 2"));
+    QVERIFY(editor.shown.exposed);
     const auto language = makeLanguage({"num=\\d"});
     QVERIFY(editor.highlightWith(language));
     const qint64 generation = editor.highlighter.generation();
@@ -354,6 +351,7 @@ void TestHighlighter::sameLanguageDoesNotRescan()
 void TestHighlighter::burstOfRequestsStartsOneScan()
 {
     Editor editor(QStringLiteral("1"));
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d"})));
     QSignalSpy started(&editor.highlighter, &SyntaxHighlighter::scanStarted);
     QSignalSpy applied(&editor.highlighter, &SyntaxHighlighter::tokensApplied);
@@ -384,6 +382,7 @@ void TestHighlighter::outdatedResultsAreDropped()
     QFETCH(bool, editText);
 
     Editor editor(QStringLiteral("12 34"));
+    QVERIFY(editor.shown.exposed);
     // Runs right after the snapshot went to the queue, before any result can come back.
     connect(&editor.highlighter, &SyntaxHighlighter::scanStarted, this, [&] {
         if (editText)
@@ -419,6 +418,7 @@ void TestHighlighter::coloursRemoved()
     QFETCH(bool, coloured);
 
     Editor editor(QStringLiteral("7 and 7"));
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=^\\d"})));
     QVERIFY(foregroundAt(editor.view, 0).isValid());
     QSignalSpy applied(&editor.highlighter, &SyntaxHighlighter::tokensApplied);
@@ -493,6 +493,7 @@ void TestHighlighter::paletteSwitchRecolours()
 {
     const QPalette original = QApplication::palette();
     Editor editor(QStringLiteral("x = 1"));
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d"})));
     DisplayFormatLayer *layer = DisplayFormatLayer::of(&editor.view);
     QSignalSpy started(&editor.highlighter, &SyntaxHighlighter::scanStarted);
@@ -560,6 +561,7 @@ void TestHighlighter::editsMoveColours()
     QFETCH(QString, mask);
 
     Editor editor(QStringLiteral("ab 123\ncd 45"));
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
     QCOMPARE(colourMask(editor.view), QStringLiteral("...###\n...##"));
 
@@ -574,6 +576,7 @@ void TestHighlighter::editsMoveColours()
 void TestHighlighter::matchBackgroundsMergeWithColours()
 {
     Editor editor(QStringLiteral("ab 123\ncd"));
+    QVERIFY(editor.shown.exposed);
     QVERIFY(editor.highlightWith(makeLanguage({"num=\\d+"})));
     DisplayFormatLayer *layer = DisplayFormatLayer::of(&editor.view);
     const QColor yellow(255, 255, 0, 153);

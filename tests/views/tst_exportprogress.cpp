@@ -49,7 +49,12 @@ void TestExportProgress::showsTheCountersAndFollowsThem()
     QCOMPARE(sheet.progressBar()->maximum(), 10);
     QCOMPARE(sheet.progressBar()->value(), 3);
     QCOMPARE(sheet.cancelButton()->text(), QStringLiteral("Cancel"));
-    QCOMPARE(sheet.progressBar()->width(), ExportProgressView::kContentWidth);
+    // A stack 260 wide with a margin of 20 on every side.
+    QCOMPARE(sheet.progressBar()->width(), 260);
+    QCOMPARE(sheet.width(), 300);
+    QCOMPARE(sheet.progressBar()->x(), 20);
+    QCOMPARE(sheet.titleLabel()->y(), 20);
+    QCOMPARE(sheet.height() - sheet.cancelButton()->geometry().bottom() - 1, 20);
 
     state.setPrefetchCompleted(4);
     QCOMPARE(sheet.countLabel()->text(), QStringLiteral("4 of 10"));
