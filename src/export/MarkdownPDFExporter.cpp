@@ -5,6 +5,7 @@
 #include "export/ImagePrefetch.h"
 #include "export/PDFExportDialogs.h"
 #include "images/PrefetchedImageProvider.h"
+#include "markdown/InlineImageBreaks.h"
 #include "markdown/MarkdownRenderer.h"
 
 #include <QPointer>
@@ -44,6 +45,7 @@ std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional
     options.width = pdf.contentRect().width();
     options.layoutDevice = pdf.device();
     const std::unique_ptr<QTextDocument> document = renderMarkdown(markdown, options);
+    InlineImageBreaks().update(*document);
     return documentPDF(*document, pdf);
 }
 

@@ -56,6 +56,13 @@ MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImag
     connect(&m_relayoutTimer, &QTimer::timeout, this, [this] {
         if (QTextDocument *doc = document())
             doc->markContentsDirty(0, doc->characterCount());
+        m_imageBreaksTimer.start();
+    });
+    m_imageBreaksTimer.setSingleShot(true);
+    m_imageBreaksTimer.setInterval(0);
+    connect(&m_imageBreaksTimer, &QTimer::timeout, this, [this] {
+        if (m_document)
+            m_imageBreaks.update(*m_document);
     });
     connect(&m_loader, &MarkdownImageLoader::imageArrived, this, &MarkdownPreviewView::scheduleRelayout);
     m_emphasisTimer.setSingleShot(true);
@@ -100,6 +107,8 @@ void MarkdownPreviewView::render()
     m_document = std::move(document);
     verticalScrollBar()->setValue(scroll);
     m_hasRendered = true;
+    m_imageBreaks = {};
+    m_imageBreaksTimer.start();
     m_emphasis.reset(m_document.get());
     emit rendered();
 }
@@ -160,6 +169,12 @@ void MarkdownPreviewView::changeEvent(QEvent *event)
     // Colours are chosen for light or dark when rendering, sizes from the font.
     if (m_hasRendered && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
         render();
+}
+
+void MarkdownPreviewView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    m_imageBreaksTimer.start();
 }
 
 std::optional<QUrl> MarkdownPreviewView::linkTarget(const QUrl &href, const std::optional<QUrl> &baseURL)

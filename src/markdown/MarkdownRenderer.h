@@ -33,8 +33,8 @@ struct MarkdownRenderOptions {
     std::optional<QPalette> palette;
     // The surroundings' font, whose size body text takes; none: the application's.
     std::optional<QFont> font;
-    // Providers stay alive with the document; without one, block images show
-    // the placeholder and inline images nothing.
+    // Providers stay alive with the document; where one has no picture, block
+    // images show the placeholder and inline images their alternative text.
     std::shared_ptr<const MarkdownBlockImageProvider> blockImageProvider;
     std::shared_ptr<const MarkdownInlineImageProvider> inlineImageProvider;
     // The text width in points; none leaves it to the view showing the document.

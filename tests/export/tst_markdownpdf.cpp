@@ -6,10 +6,12 @@
 
 #include "document/AppState.h"
 #include "export/MarkdownPDFExporter.h"
+#include "images/ImageURLs.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMap>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +122,7 @@ private slots:
     void cancelDuringFetchEndsWithoutSavePanel();
     void darkAppearanceExportsLightPages();
     void wideImagesAreEmbeddedShrunk();
+    void inlineImagesSitInTheirLines();
 
 private:
     LocalHttpServer m_server;
@@ -292,11 +295,50 @@ void TestMarkdownPdf::wideImagesAreEmbeddedShrunk()
     QCOMPARE(page.pixelColor(100, 72 + 355), QColor(Qt::white));
 }
 
+void TestMarkdownPdf::inlineImagesSitInTheirLines()
+{
+    // A picture wider than the rest of its line, and one that never came.
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/docs/"));
+    QImage board(440, 230, QImage::Format_RGB32);
+    board.fill(QColor(0, 128, 0));
+    PrefetchedImages images;
+    images.images.insert(imageKey(folder.resolved(QUrl(QStringLiteral("board.png")))), MarkdownImage::atPixelSize(board));
+    const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(
+        QStringLiteral("Some words before.\n\nPhoto 1: ![p](board.png) and after\n\n"
+                       "Missing: ![alt words](gone.png) end of line.\n"),
+        folder, images);
+    QVERIFY(pdf);
+    QMap<QString, QRectF> boxes;
+    for (const PdfWord &word : pdfWords(*pdf))
+        boxes.insert(word.text, word.box);
+    for (const char *word : {"Some", "Photo", "Missing:", "alt", "words", "end"})
+        QVERIFY2(boxes.contains(QLatin1String(word)), word);
+
+    // The words before the picture keep a line of their own height, and the
+    // picture starts right below them.
+    QVERIFY2(boxes["Photo"].top() - boxes["Some"].bottom() < 20, qPrintable(QString::number(boxes["Photo"].top())));
+    const QImage page = pdfPageImage(*pdf, 1, 144);
+    int pictureTop = -1;
+    for (int y = 0; y < page.height() && pictureTop < 0; ++y) {
+        const QColor c = page.pixelColor(page.width() / 2, y);
+        if (c.green() > 100 && c.red() < 40 && c.blue() < 40)
+            pictureTop = y;
+    }
+    QVERIFY(pictureTop > 0);
+    QVERIFY2(pictureTop / 2.0 - boxes["Photo"].bottom() < 8, qPrintable(QString::number(pictureTop / 2.0)));
+
+    // The missing one shows its alternative text in its place in the line.
+    QVERIFY(qAbs(boxes["alt"].bottom() - boxes["Missing:"].bottom()) < 2);
+    QVERIFY(boxes["Missing:"].right() < boxes["alt"].left());
+    QVERIFY(boxes["words"].right() < boxes["end"].left());
+}
+
 void TestMarkdownPdf::pageEdgesRunBetweenLines_data()
 {
     QTest::addColumn<int>("pages");
     QTest::newRow("10 pages") << 10;
     QTest::newRow("50 pages") << 50;
+    QTest::newRow("200 pages") << 200;
 }
 
 void TestMarkdownPdf::pageEdgesRunBetweenLines()
