@@ -21,7 +21,7 @@ void exportMarkdownPDF(AppState &state, QWidget *window, const ImageLoadLimits &
             if (images.wasCancelled || !state)
                 return;
             const std::optional<QByteArray> bytes = renderPDF(state->text().toString(), state->documentDirectory(), images);
-            if (bytes && savePDF(*bytes, state->exportBaseName(), window))
+            if (bytes && savePDF(*bytes, state->exportBaseName(), state->documentDirectory(), window))
                 reportFailedImages(images.failed, window);
         }, limits);
     }, Qt::QueuedConnection);
