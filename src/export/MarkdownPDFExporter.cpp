@@ -33,6 +33,7 @@ std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional
     PaperPDFWriter pdf;
     MarkdownRenderOptions options;
     options.baseURL = baseURL;
+    options.keepLinksRelative = true;
     options.theme = previewTheme();
 #ifndef Q_OS_MACOS
     // Print size rather than the desktop's font size, so a file paginates the

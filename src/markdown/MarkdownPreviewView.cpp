@@ -145,16 +145,12 @@ bool MarkdownPreviewView::scrollToHeading(const QString &name)
 {
     if (!document())
         return false;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat format = block.blockFormat();
-        if ((format.headingLevel() > 0 && block.charFormat().anchorNames().contains(name))
-            || format.property(kAnchorNamesProperty).toStringList().contains(name)) {
-            const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
-            verticalScrollBar()->setValue(int(rect.top()));
-            return true;
-        }
-    }
-    return false;
+    const QTextBlock block = namedBlock(*document(), name);
+    if (!block.isValid())
+        return false;
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    verticalScrollBar()->setValue(int(rect.top()));
+    return true;
 }
 
 void MarkdownPreviewView::scheduleRelayout()
