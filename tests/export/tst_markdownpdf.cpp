@@ -125,6 +125,8 @@ private slots:
     void wideImagesAreEmbeddedShrunk();
     void inlineImagesSitInTheirLines();
     void linksWorkForWhoeverReadsThePDF();
+    void bodyTextIsTwelvePointsOnEveryDesktop_data();
+    void bodyTextIsTwelvePointsOnEveryDesktop();
 
 private:
     LocalHttpServer m_server;
@@ -380,6 +382,32 @@ void TestMarkdownPdf::linksWorkForWhoeverReadsThePDF()
     }
     QVERIFY2(tops.first() >= headingTop && tops.first() < headingTop + 24,
              qPrintable(QStringLiteral("%1 %2").arg(tops.first()).arg(headingTop)));
+}
+
+void TestMarkdownPdf::bodyTextIsTwelvePointsOnEveryDesktop_data()
+{
+    QTest::addColumn<qreal>("desktopPoints");
+    QTest::newRow("9 pt desktop") << qreal(9);
+    QTest::newRow("11 pt desktop") << qreal(11);
+}
+
+void TestMarkdownPdf::bodyTextIsTwelvePointsOnEveryDesktop()
+{
+    QFETCH(qreal, desktopPoints);
+    const QFont desktop = QApplication::font();
+    QFont font = desktop;
+    font.setPointSizeF(desktopPoints);
+    QApplication::setFont(font);
+    const std::optional<QByteArray> pdf =
+        MarkdownPDFExporter::renderPDF(QStringLiteral("# Heading\n\nBody\n"), std::nullopt, {});
+    QApplication::setFont(desktop);
+    QVERIFY(pdf);
+    QMap<QString, QRectF> boxes;
+    for (const PdfWord &word : pdfWords(*pdf))
+        boxes.insert(word.text, word.box);
+    // A word's box is as tall as its font's size.
+    QCOMPARE(qRound(boxes["Body"].height()), 12);
+    QVERIFY(boxes["Heading"].height() > 20);
 }
 
 void TestMarkdownPdf::pageEdgesRunBetweenLines_data()
