@@ -22,6 +22,8 @@ constexpr int kInset = 16;
 // Images arriving together cause one layout.
 constexpr int kRelayoutDelayMs = 50;
 constexpr int kEmphasisDelayMs = 100;
+// Breaks before wide inline pictures are placed again once resizing pauses.
+constexpr int kImageBreaksResizeDelayMs = 100;
 
 bool isTextFile(const QFileInfo &info)
 {
@@ -56,10 +58,9 @@ MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImag
     connect(&m_relayoutTimer, &QTimer::timeout, this, [this] {
         if (QTextDocument *doc = document())
             doc->markContentsDirty(0, doc->characterCount());
-        m_imageBreaksTimer.start();
+        m_imageBreaksTimer.start(0);
     });
     m_imageBreaksTimer.setSingleShot(true);
-    m_imageBreaksTimer.setInterval(0);
     connect(&m_imageBreaksTimer, &QTimer::timeout, this, [this] {
         if (m_document)
             m_imageBreaks.update(*m_document);
@@ -108,7 +109,7 @@ void MarkdownPreviewView::render()
     verticalScrollBar()->setValue(scroll);
     m_hasRendered = true;
     m_imageBreaks = {};
-    m_imageBreaksTimer.start();
+    m_imageBreaksTimer.start(0);
     m_emphasis.reset(m_document.get());
     emit rendered();
 }
@@ -170,7 +171,7 @@ void MarkdownPreviewView::changeEvent(QEvent *event)
 void MarkdownPreviewView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    m_imageBreaksTimer.start();
+    m_imageBreaksTimer.start(kImageBreaksResizeDelayMs);
 }
 
 std::optional<QUrl> MarkdownPreviewView::linkTarget(const QUrl &href, const std::optional<QUrl> &baseURL)

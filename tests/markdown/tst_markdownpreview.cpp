@@ -434,6 +434,13 @@ void TestMarkdownPreview::inlineImagesSitInTheirLines()
             ink += shot.pixelColor(x, y).lightness() < 128;
     }
     QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+
+    // Wide enough for the picture beside its words, the line is whole again.
+    const QTextBlock photo = view.document()->findBlock(view.document()->toPlainText().indexOf(QStringLiteral("Photo")));
+    QVERIFY(photo.layout()->lineCount() > 1);
+    view.resize(900, 500);
+    QTRY_COMPARE(photo.layout()->lineCount(), 1);
+    QVERIFY(!photo.text().contains(QChar::LineSeparator));
 }
 
 QTEST_MAIN(TestMarkdownPreview)
