@@ -618,8 +618,13 @@ void TestMarkdownRenderer::matchesCountAndStepAsTheFindBars()
     emphasis.setSearch({search, 0, Qt::red, Qt::yellow, {}});
     const QString plain = doc->toPlainText();
     QString shown;
-    for (const MatchRange &match : emphasis.matches())
+    for (const MatchRange &match : emphasis.matches()) {
         shown += plain.at(match.start + match.length);
+        // Emphasised wherever it is, code blocks included.
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(int(match.start) + 1);
+        QVERIFY2(cursor.charFormat().fontWeight() >= QFont::Bold, qPrintable(QString::number(shown.size())));
+    }
     QString found;
     for (const MatchRange &match : findMatches(markdown, search))
         found += markdown.at(match.start + match.length);
