@@ -1,7 +1,11 @@
 #include "export/DocumentPDF.h"
 
 #include "export/DocumentSlicePainter.h"
+#include "export/InternalLinks.h"
 #include "export/PageSlice.h"
+#include "markdown/MarkdownRenderer.h"
+
+#include <QAbstractTextDocumentLayout>
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -45,6 +49,30 @@ QPalette paperPalette()
     return palette;
 }
 
+// The page and place of every name "#…" links may lead to.
+QHash<QString, InternalLinkTarget> linkTargets(const QTextDocument &document, const QList<PageSlice> &slices,
+                                               const QRectF &page, const QRectF &column)
+{
+    // The reader's view starts a little above the heading.
+    constexpr qreal kAbove = 6;
+    QHash<QString, InternalLinkTarget> targets;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QStringList names = anchorNames(block);
+        if (names.isEmpty())
+            continue;
+        const qreal y = document.documentLayout()->blockBoundingRect(block).top();
+        const auto slice = std::find_if(slices.cbegin(), slices.cend(),
+                                        [y](const PageSlice &s) { return y < s.top + s.height; });
+        if (slice == slices.cend())
+            continue;
+        const qreal top = column.top() + std::max(0.0, y - slice->top) - kAbove;
+        const InternalLinkTarget target{int(slice - slices.cbegin()), QPointF(column.left(), page.height() - top)};
+        for (const QString &name : names)
+            targets.insert(name, target);
+    }
+    return targets;
+}
+
 } // namespace
 
 std::optional<QByteArray> documentPDF(QTextDocument &document, PaperPDFWriter &pdf)
@@ -76,7 +104,10 @@ std::optional<QByteArray> documentPDF(QTextDocument &document, PaperPDFWriter &p
         slicePainter.draw(*painter, slice.top, slice.height);
         painter->restore();
     }
-    return pdf.finish();
+    const std::optional<QByteArray> bytes = pdf.finish();
+    if (!bytes)
+        return std::nullopt;
+    return withInternalLinks(*bytes, linkTargets(document, slices, pdf.pageRect(), column));
 }
 
 } // namespace ruvo

@@ -5,6 +5,7 @@
 #include "export/ImagePrefetch.h"
 #include "export/PDFExportDialogs.h"
 #include "images/PrefetchedImageProvider.h"
+#include "markdown/InlineImageBreaks.h"
 #include "markdown/MarkdownRenderer.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ void exportMarkdownPDF(AppState &state, QWidget *window, const ImageLoadLimits &
             if (images.wasCancelled || !state)
                 return;
             const std::optional<QByteArray> bytes = renderPDF(state->text().toString(), state->documentDirectory(), images);
-            if (bytes && savePDF(*bytes, state->exportBaseName(), window))
+            if (bytes && savePDF(*bytes, state->exportBaseName(), state->documentDirectory(), window))
                 reportFailedImages(images.failed, window);
         }, limits);
     }, Qt::QueuedConnection);
@@ -32,6 +33,7 @@ std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional
     PaperPDFWriter pdf;
     MarkdownRenderOptions options;
     options.baseURL = baseURL;
+    options.keepLinksRelative = true;
     options.theme = previewTheme();
 #ifndef Q_OS_MACOS
     // Print size rather than the desktop's font size, so a file paginates the
@@ -44,6 +46,7 @@ std::optional<QByteArray> renderPDF(const QString &markdown, const std::optional
     options.width = pdf.contentRect().width();
     options.layoutDevice = pdf.device();
     const std::unique_ptr<QTextDocument> document = renderMarkdown(markdown, options);
+    InlineImageBreaks().update(*document);
     return documentPDF(*document, pdf);
 }
 

@@ -4,11 +4,35 @@
 #include "platform/FileURL.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace ruvo {
 
 namespace {
 
 constexpr int kNamedFailures = 5;
+
+// Where the last PDF of this run was written.
+std::optional<QUrl> &lastExportFolder()
+{
+    static std::optional<QUrl> folder;
+    return folder;
+}
+
+QUrl startingFolder(const std::optional<QUrl> &documentFolder)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(documentFolder);
+    return {}; // the panel's own default
+#else
+    for (const std::optional<QUrl> &folder : {documentFolder, lastExportFolder()}) {
+        if (folder && folder->isLocalFile() && QFileInfo(folder->toLocalFile()).isDir())
+            return *folder;
+    }
+    return QUrl::fromLocalFile(QDir::homePath());
+#endif
+}
 
 QString describeFailure(const QUrl &url)
 {
@@ -17,9 +41,12 @@ QString describeFailure(const QUrl &url)
 
 } // namespace
 
-bool savePDF(const QByteArray &bytes, const QString &baseName, QWidget *window)
+bool savePDF(const QByteArray &bytes, const QString &baseName, const std::optional<QUrl> &documentFolder,
+             QWidget *window)
 {
     SavePanel panel;
+    if (const QUrl folder = startingFolder(documentFolder); !folder.isEmpty())
+        panel.directory = folder;
     panel.nameFieldValue = baseName + QStringLiteral(".pdf");
     panel.canCreateDirectories = true;
     panel.allowedExtensions = {QStringLiteral("pdf")};
@@ -31,6 +58,8 @@ bool savePDF(const QByteArray &bytes, const QString &baseName, QWidget *window)
         showAlert(QStringLiteral("Could not export the PDF."), failure, window);
         return false;
     }
+    if (url->isLocalFile())
+        lastExportFolder() = QUrl::fromLocalFile(QFileInfo(url->toLocalFile()).absolutePath());
     return true;
 }
 

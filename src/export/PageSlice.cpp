@@ -7,9 +7,10 @@ namespace ruvo {
 namespace {
 
 // A page ends this far above the bottom of its band (which is at least 2
-// points tall): a PDF reader's glyphs may reach a pixel higher than the
-// search bitmap's, and must not meet the page's edge.
-constexpr qreal kCutClearance = 0.5;
+// points tall): a PDF reader draws glyphs unhinted, whose tops may reach a
+// point higher than the hinted ones of the search bitmap, and they must not
+// meet the page's edge.
+constexpr qreal kCutClearance = 1;
 
 } // namespace
 

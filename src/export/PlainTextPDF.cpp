@@ -105,7 +105,7 @@ std::optional<QByteArray> plainTextPDF(const QString &text, qreal pointSize, con
 void exportPlainTextPDF(const AppState &state, const RuvoConfig &config, QWidget *window)
 {
     if (const std::optional<QByteArray> bytes = plainTextPDF(state.text().toString(), 12, config))
-        savePDF(*bytes, state.exportBaseName(), window);
+        savePDF(*bytes, state.exportBaseName(), state.documentDirectory(), window);
 }
 
 } // namespace ruvo

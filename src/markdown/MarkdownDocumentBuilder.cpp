@@ -175,12 +175,20 @@ QString MarkdownDocumentBuilder::resolvedLink(const QString &destination, const 
     if (destination.isEmpty() || destination.startsWith(u'#'))
         return destination;
     const QUrl url(destination);
-    if (!url.isValid() || !url.isRelative() || !base)
+    if (!url.isValid() || !url.isRelative())
         return destination;
+    // Blanks and the like are escaped, as they must be in a written URI.
+    if (!base)
+        return url.toString(QUrl::FullyEncoded);
     QUrl folder = *base;
     if (!folder.path().endsWith(u'/'))
         folder.setPath(folder.path() + u'/');
     return folder.resolved(url).toString(QUrl::FullyEncoded);
+}
+
+std::optional<QUrl> MarkdownDocumentBuilder::linkBase() const
+{
+    return m_options.keepLinksRelative ? std::nullopt : m_options.baseURL;
 }
 
 void MarkdownDocumentBuilder::build(cmark_node *root)
@@ -274,7 +282,7 @@ void MarkdownDocumentBuilder::enter(cmark_node *node, cmark_iter *iter)
         invalidateCharFormat();
         return;
     case CMARK_NODE_LINK:
-        m_inline.links.push_back({resolvedLink(urlOf(node), m_options.baseURL), false});
+        m_inline.links.push_back({resolvedLink(urlOf(node), linkBase()), false});
         invalidateCharFormat();
         return;
     case CMARK_NODE_IMAGE:
@@ -1119,7 +1127,7 @@ bool MarkdownDocumentBuilder::applyHtmlTag(const HtmlToken &token)
     if (token.name == u"a") {
         if (start) {
             m_inline.links.push_back(
-                {resolvedLink(token.attributes.value(QStringLiteral("href")), m_options.baseURL), true});
+                {resolvedLink(token.attributes.value(QStringLiteral("href")), linkBase()), true});
         } else {
             for (auto it = m_inline.links.rbegin(); it != m_inline.links.rend(); ++it) {
                 if (it->second) {

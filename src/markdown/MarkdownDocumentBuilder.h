@@ -31,6 +31,9 @@ public:
     static QString resolvedLink(const QString &destination, const std::optional<QUrl> &base);
 
 private:
+    // What links resolve against: none where they stay relative.
+    std::optional<QUrl> linkBase() const;
+
     struct ListState {
         bool ordered = false;
         bool tight = false;

@@ -28,6 +28,15 @@ std::optional<QUrl> sourceOf(const QTextFormat &format)
     return QUrl(source);
 }
 
+// The font an inline object's text would be set in, for the device the
+// document is laid out for.
+QFont inlineFont(const QTextDocument *doc, const QTextFormat &format)
+{
+    const QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
+    QPaintDevice *device = doc->documentLayout()->paintDevice();
+    return device ? QFont(font, device) : font;
+}
+
 } // namespace
 
 MarkdownImageHandler::MarkdownImageHandler(std::shared_ptr<const MarkdownBlockImageProvider> blockProvider,
@@ -117,7 +126,9 @@ QSizeF MarkdownImageHandler::intrinsicSize(QTextDocument *doc, int posInDocument
     if (!image) {
         if (format.objectType() == BlockImage)
             return {available, MissingImagePlaceholder::kHeightPoints * perPoint};
-        return {0, 0};
+        const QSizeF size = MissingImagePlaceholder::inlineSize(format.stringProperty(Label), inlineFont(doc, format),
+                                                                doc->documentLayout()->paintDevice(), perPoint);
+        return {qMin(size.width(), available), size.height()};
     }
     // At most as wide as the image (or the width a tag asked for), never
     // wider than the column, keeping the aspect ratio.
@@ -138,6 +149,9 @@ void MarkdownImageHandler::drawObject(QPainter *painter, const QRectF &rect, QTe
         painter->restore();
     } else if (format.objectType() == BlockImage) {
         MissingImagePlaceholder::paint(*painter, rect, unitsPerPoint(doc), m_dark);
+    } else {
+        MissingImagePlaceholder::paintInline(*painter, rect, format.stringProperty(Label), inlineFont(doc, format),
+                                             doc->documentLayout()->paintDevice(), unitsPerPoint(doc), m_dark);
     }
 }
 

@@ -22,6 +22,8 @@ constexpr int kInset = 16;
 // Images arriving together cause one layout.
 constexpr int kRelayoutDelayMs = 50;
 constexpr int kEmphasisDelayMs = 100;
+// Breaks before wide inline pictures are placed again once resizing pauses.
+constexpr int kImageBreaksResizeDelayMs = 100;
 
 bool isTextFile(const QFileInfo &info)
 {
@@ -56,6 +58,12 @@ MarkdownPreviewView::MarkdownPreviewView(OpenTextFile openTextFile, MarkdownImag
     connect(&m_relayoutTimer, &QTimer::timeout, this, [this] {
         if (QTextDocument *doc = document())
             doc->markContentsDirty(0, doc->characterCount());
+        m_imageBreaksTimer.start(0);
+    });
+    m_imageBreaksTimer.setSingleShot(true);
+    connect(&m_imageBreaksTimer, &QTimer::timeout, this, [this] {
+        if (m_document)
+            m_imageBreaks.update(*m_document);
     });
     connect(&m_loader, &MarkdownImageLoader::imageArrived, this, &MarkdownPreviewView::scheduleRelayout);
     m_emphasisTimer.setSingleShot(true);
@@ -100,6 +108,8 @@ void MarkdownPreviewView::render()
     m_document = std::move(document);
     verticalScrollBar()->setValue(scroll);
     m_hasRendered = true;
+    m_imageBreaks = {};
+    m_imageBreaksTimer.start(0);
     m_emphasis.reset(m_document.get());
     emit rendered();
 }
@@ -136,16 +146,12 @@ bool MarkdownPreviewView::scrollToHeading(const QString &name)
 {
     if (!document())
         return false;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat format = block.blockFormat();
-        if ((format.headingLevel() > 0 && block.charFormat().anchorNames().contains(name))
-            || format.property(kAnchorNamesProperty).toStringList().contains(name)) {
-            const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
-            verticalScrollBar()->setValue(int(rect.top()));
-            return true;
-        }
-    }
-    return false;
+    const QTextBlock block = namedBlock(*document(), name);
+    if (!block.isValid())
+        return false;
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    verticalScrollBar()->setValue(int(rect.top()));
+    return true;
 }
 
 void MarkdownPreviewView::scheduleRelayout()
@@ -160,6 +166,12 @@ void MarkdownPreviewView::changeEvent(QEvent *event)
     // Colours are chosen for light or dark when rendering, sizes from the font.
     if (m_hasRendered && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
         render();
+}
+
+void MarkdownPreviewView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    m_imageBreaksTimer.start(kImageBreaksResizeDelayMs);
 }
 
 std::optional<QUrl> MarkdownPreviewView::linkTarget(const QUrl &href, const std::optional<QUrl> &baseURL)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/InlineImageBreaks.h"
 #include "markdown/MatchEmphasis.h"
 
 #include <QString>
@@ -57,6 +58,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -74,6 +76,10 @@ private:
     // Scrolling far through a search with more matches than are emphasised
     // at once moves the emphasis along, once scrolling pauses.
     QTimer m_emphasisTimer;
+    // Pictures too wide for the rest of their line start the next one, at
+    // whatever width the view has and whenever pictures arrive.
+    InlineImageBreaks m_imageBreaks;
+    QTimer m_imageBreaksTimer;
 };
 
 } // namespace ruvo

@@ -101,4 +101,21 @@ std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const Mar
     return document;
 }
 
+QStringList anchorNames(const QTextBlock &block)
+{
+    QStringList names = block.blockFormat().property(kAnchorNamesProperty).toStringList();
+    if (block.blockFormat().headingLevel() > 0)
+        names += block.charFormat().anchorNames();
+    return names;
+}
+
+QTextBlock namedBlock(const QTextDocument &document, const QString &name)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (anchorNames(block).contains(name))
+            return block;
+    }
+    return {};
+}
+
 } // namespace ruvo

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QUrl>
@@ -27,14 +28,18 @@ struct MarkdownRenderOptions {
     // for an untitled document (relative links stay relative, relative images
     // resolve to nothing).
     std::optional<QUrl> baseURL;
+    // Links to other files keep the relative form they were written in
+    // instead of being resolved against baseURL: a PDF travels to readers
+    // who do not have the writer's folders.
+    bool keepLinksRelative = false;
     MarkdownTheme theme = previewTheme();
     MarkdownColorScheme colorScheme = MarkdownColorScheme::Inherited;
     // Whose colours Inherited follows; none: the application's.
     std::optional<QPalette> palette;
     // The surroundings' font, whose size body text takes; none: the application's.
     std::optional<QFont> font;
-    // Providers stay alive with the document; without one, block images show
-    // the placeholder and inline images nothing.
+    // Providers stay alive with the document; where one has no picture, block
+    // images show the placeholder and inline images their alternative text.
     std::shared_ptr<const MarkdownBlockImageProvider> blockImageProvider;
     std::shared_ptr<const MarkdownInlineImageProvider> inlineImageProvider;
     // The text width in points; none leaves it to the view showing the document.
@@ -47,6 +52,12 @@ struct MarkdownRenderOptions {
 // The block format property listing the names "#name" links lead to that
 // raw HTML gave a place (<a name>); headings carry theirs as anchor names.
 inline constexpr int kAnchorNamesProperty = QTextFormat::UserProperty + 20;
+
+// The names "#…" links lead to that a rendered block holds: a heading's slug,
+// the places raw HTML named there.
+QStringList anchorNames(const QTextBlock &block);
+// The block holding the name; invalid when no block does.
+QTextBlock namedBlock(const QTextDocument &document, const QString &name);
 
 // Builds a document straight from the GitHub-flavoured Markdown syntax tree
 // (tables, strikethrough, task lists, autolinks). Links carry their resolved

@@ -1,7 +1,10 @@
 #include "markdown/MissingImagePlaceholder.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QString>
+#include <QTextLayout>
 
 namespace ruvo {
 
@@ -46,15 +49,12 @@ void paintPhotoSymbol(QPainter &painter, const QPointF &centre, qreal size, cons
                         sun / 2 + line / 2);
 }
 
-} // namespace
+// Room between an inline stand-in's frame and its text, in points.
+constexpr qreal kInlinePadding = 2;
 
-void MissingImagePlaceholder::paint(QPainter &painter, const QRectF &rect, qreal unitsPerPoint, bool dark)
+void paintDashedBox(QPainter &painter, const QRectF &rect, qreal radius, qreal unitsPerPoint, bool dark)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = 4 * unitsPerPoint;
     const qreal lineWidth = 1 * unitsPerPoint;
-
     QPainterPath box;
     box.addRoundedRect(rect, radius, radius);
     painter.fillPath(box, secondary(dark, 0.10));
@@ -70,7 +70,47 @@ void MissingImagePlaceholder::paint(QPainter &painter, const QRectF &rect, qreal
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
+}
 
+} // namespace
+
+QSizeF MissingImagePlaceholder::inlineSize(const QString &label, const QFont &font, QPaintDevice *device,
+                                          qreal unitsPerPoint)
+{
+    const QFontMetricsF metrics(font, device);
+    // Only the ascent: the descent hangs below the baseline as the text's does.
+    const qreal height = metrics.ascent();
+    const qreal text = label.isEmpty() ? height * 1.25 : metrics.horizontalAdvance(label);
+    return {text + 2 * kInlinePadding * unitsPerPoint, height};
+}
+
+void MissingImagePlaceholder::paintInline(QPainter &painter, const QRectF &rect, const QString &label,
+                                          const QFont &font, QPaintDevice *device, qreal unitsPerPoint, bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(font, device);
+    const QRectF box(rect.left(), rect.bottom() - metrics.ascent(), rect.width(), metrics.ascent() + metrics.descent());
+    paintDashedBox(painter, box, 2 * unitsPerPoint, unitsPerPoint, dark);
+    if (label.isEmpty()) {
+        paintPhotoSymbol(painter, box.center(), box.height() * 0.7, secondary(dark, 0.60));
+    } else {
+        // Laid out as the document's own text is, for the device it was measured on.
+        QTextLayout layout(label, font, device);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        painter.setPen(secondary(dark, 1.6));
+        layout.draw(&painter, QPointF(rect.left() + kInlinePadding * unitsPerPoint, rect.bottom() - line.ascent()));
+    }
+    painter.restore();
+}
+
+void MissingImagePlaceholder::paint(QPainter &painter, const QRectF &rect, qreal unitsPerPoint, bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintDashedBox(painter, rect, 4 * unitsPerPoint, unitsPerPoint, dark);
     paintPhotoSymbol(painter, rect.center(), 22 * unitsPerPoint * 0.8, secondary(dark, 0.60));
     painter.restore();
 }

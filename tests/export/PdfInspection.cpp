@@ -143,13 +143,16 @@ QStringList cutsThroughContent(const QByteArray &pdf)
             if (!previous.isNull()) {
                 // Light fills (table rules, code backgrounds) may be snapped a
                 // pixel outward by the renderer; the ink of a cut line is dark.
+                // The edge lies on a pixel boundary, so a glyph it cuts fills
+                // the first row wholly, while one that starts a fraction of a
+                // point below it only shades that row.
                 const QByteArrayView top = row(page, kMargin);
                 int last = previous.height() - kMargin - 1;
                 while (last > kMargin && white(row(previous, last)))
                     --last;
                 const QByteArrayView band = row(previous, last);
                 for (qsizetype x = 0; x < top.size(); ++x) {
-                    if (uchar(top[x]) < 128 && top[x] != band[x]) {
+                    if (uchar(top[x]) < 64 && top[x] != band[x]) {
                         faults.append(QStringLiteral("page %1 to %2").arg(number - 1).arg(number));
                         break;
                     }
@@ -159,6 +162,20 @@ QStringList cutsThroughContent(const QByteArray &pdf)
         }
     }
     return faults;
+}
+
+QList<PdfLink> pdfLinks(const QByteArray &pdf)
+{
+    const QString xml = QString::fromUtf8(runTool(
+        QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout")}, pdf));
+    static const QRegularExpression anchor(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+    QList<PdfLink> links;
+    for (const QRegularExpressionMatch &match : anchor.globalMatch(xml)) {
+        const QString text = match.captured(2).trimmed();
+        if (!text.isEmpty())
+            links.append({text, match.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+    }
+    return links;
 }
 
 int occurrences(const QString &text, const QString &needle)

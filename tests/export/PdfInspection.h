@@ -40,6 +40,13 @@ QList<QImage> pdfPageImages(const QByteArray &pdf, int first, int last);
 // page before does not continue, the rest of a cut line starts the page.
 // One text per fault.
 QStringList cutsThroughContent(const QByteArray &pdf);
+// A link as poppler reads it: the linked text and where it leads. A jump
+// within the PDF reads "in.html#" and the page number (from 1).
+struct PdfLink {
+    QString text;
+    QString href;
+};
+QList<PdfLink> pdfLinks(const QByteArray &pdf);
 // How often `needle` occurs in `text`.
 int occurrences(const QString &text, const QString &needle);
 

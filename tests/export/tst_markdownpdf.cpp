@@ -6,10 +6,13 @@
 
 #include "document/AppState.h"
 #include "export/MarkdownPDFExporter.h"
+#include "images/ImageURLs.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +123,10 @@ private slots:
     void cancelDuringFetchEndsWithoutSavePanel();
     void darkAppearanceExportsLightPages();
     void wideImagesAreEmbeddedShrunk();
+    void inlineImagesSitInTheirLines();
+    void linksWorkForWhoeverReadsThePDF();
+    void bodyTextIsTwelvePointsOnEveryDesktop_data();
+    void bodyTextIsTwelvePointsOnEveryDesktop();
 
 private:
     LocalHttpServer m_server;
@@ -292,11 +299,123 @@ void TestMarkdownPdf::wideImagesAreEmbeddedShrunk()
     QCOMPARE(page.pixelColor(100, 72 + 355), QColor(Qt::white));
 }
 
+void TestMarkdownPdf::inlineImagesSitInTheirLines()
+{
+    // A picture wider than the rest of its line, and one that never came.
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/docs/"));
+    QImage board(440, 230, QImage::Format_RGB32);
+    board.fill(QColor(0, 128, 0));
+    PrefetchedImages images;
+    images.images.insert(imageKey(folder.resolved(QUrl(QStringLiteral("board.png")))), MarkdownImage::atPixelSize(board));
+    const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(
+        QStringLiteral("Some words before.\n\nPhoto 1: ![p](board.png) and after\n\n"
+                       "Missing: ![alt words](gone.png) end of line.\n"),
+        folder, images);
+    QVERIFY(pdf);
+    QMap<QString, QRectF> boxes;
+    for (const PdfWord &word : pdfWords(*pdf))
+        boxes.insert(word.text, word.box);
+    for (const char *word : {"Some", "Photo", "after", "Missing:", "alt", "words", "end"})
+        QVERIFY2(boxes.contains(QLatin1String(word)), word);
+
+    // The words before the picture keep a line of their own height (they
+    // follow the paragraph before as one paragraph follows another), and the
+    // picture starts right below them.
+    const qreal paragraphGap = boxes["Missing:"].top() - boxes["after"].bottom();
+    QVERIFY2(boxes["Photo"].top() - boxes["Some"].bottom() < paragraphGap + 1,
+             qPrintable(QString::number(boxes["Photo"].top())));
+    const QImage page = pdfPageImage(*pdf, 1, 144);
+    int pictureTop = -1;
+    for (int y = 0; y < page.height() && pictureTop < 0; ++y) {
+        const QColor c = page.pixelColor(page.width() / 2, y);
+        if (c.green() > 100 && c.red() < 40 && c.blue() < 40)
+            pictureTop = y;
+    }
+    QVERIFY(pictureTop > 0);
+    QVERIFY2(pictureTop / 2.0 - boxes["Photo"].bottom() < boxes["Photo"].height(), qPrintable(QString::number(pictureTop / 2.0)));
+
+    // The missing one shows its alternative text in its place in the line.
+    QVERIFY(qAbs(boxes["alt"].bottom() - boxes["Missing:"].bottom()) < 2);
+    QVERIFY(boxes["Missing:"].right() < boxes["alt"].left());
+    QVERIFY(boxes["words"].right() < boxes["end"].left());
+}
+
+void TestMarkdownPdf::linksWorkForWhoeverReadsThePDF()
+{
+    const QString filler = QStringLiteral("Filler paragraph that takes up room.\n\n").repeated(60);
+    const QString markdown = QStringLiteral("[near](other%20dir/notes.md#part) [mail](mailto:a@example.org) "
+                                            "[web](https://example.org/x?a=1) [jump](#far-heading) [umlaut](#%C3%BCber-uns) "
+                                            "[nowhere](#no-such-heading)\n\n")
+        + filler + QStringLiteral("## Far heading\n\nFarword\n\n") + filler + QStringLiteral("## Über uns\n\nUmlautword\n");
+    const std::optional<QByteArray> pdf = MarkdownPDFExporter::renderPDF(markdown, QUrl::fromLocalFile(QStringLiteral("/docs/")), {});
+    QVERIFY(pdf);
+    QVERIFY(pdfInfo(*pdf).pages >= 4);
+    QMap<QString, int> pages;
+    for (const PdfWord &word : pdfWords(*pdf))
+        pages.insert(word.text, word.page);
+    QVERIFY(pages["Farword"] > 1 && pages["Umlautword"] > pages["Farword"]);
+
+    QMap<QString, QString> links;
+    for (const PdfLink &link : pdfLinks(*pdf))
+        links.insert(link.text, link.href);
+    // Another file stays relative to wherever the PDF is read, not to the
+    // writer's folder; web and mail links as written.
+    QCOMPARE(links["near"], QStringLiteral("other%20dir/notes.md#part"));
+    QCOMPARE(links["mail"], QStringLiteral("mailto:a@example.org"));
+    QCOMPARE(links["web"], QStringLiteral("https://example.org/x?a=1"));
+    // A heading's link jumps to its page.
+    QCOMPARE(links["jump"], QStringLiteral("in.html#%1").arg(pages["Far"]));
+    QCOMPARE(links["umlaut"], QStringLiteral("in.html#%1").arg(pages["Umlautword"]));
+    QCOMPARE(links["nowhere"], QStringLiteral("#no-such-heading"));
+    QCOMPARE(pages["Far"], pages["Farword"]);
+
+    // And to its place: the view's top edge just above the heading.
+    static const QRegularExpression dest(QStringLiteral("/Dest \\[\\d+ 0 R /XYZ ([0-9.]+) ([0-9.]+) null\\]"));
+    QList<qreal> tops;
+    for (const QRegularExpressionMatch &match : dest.globalMatch(QString::fromLatin1(*pdf)))
+        tops.append(match.captured(2).toDouble());
+    QCOMPARE(tops.size(), 2);
+    qreal headingTop = 0;
+    for (const PdfWord &word : pdfWords(*pdf)) {
+        if (word.text == u"Far")
+            headingTop = pdfInfo(*pdf).pageSize.height() - word.box.top();
+    }
+    QVERIFY2(tops.first() >= headingTop && tops.first() < headingTop + 24,
+             qPrintable(QStringLiteral("%1 %2").arg(tops.first()).arg(headingTop)));
+}
+
+void TestMarkdownPdf::bodyTextIsTwelvePointsOnEveryDesktop_data()
+{
+    QTest::addColumn<qreal>("desktopPoints");
+    QTest::newRow("9 pt desktop") << qreal(9);
+    QTest::newRow("11 pt desktop") << qreal(11);
+}
+
+void TestMarkdownPdf::bodyTextIsTwelvePointsOnEveryDesktop()
+{
+    QFETCH(qreal, desktopPoints);
+    const QFont desktop = QApplication::font();
+    QFont font = desktop;
+    font.setPointSizeF(desktopPoints);
+    QApplication::setFont(font);
+    const std::optional<QByteArray> pdf =
+        MarkdownPDFExporter::renderPDF(QStringLiteral("# Heading\n\nBody\n"), std::nullopt, {});
+    QApplication::setFont(desktop);
+    QVERIFY(pdf);
+    QMap<QString, QRectF> boxes;
+    for (const PdfWord &word : pdfWords(*pdf))
+        boxes.insert(word.text, word.box);
+    // A word's box is as tall as its font's size.
+    QCOMPARE(qRound(boxes["Body"].height()), 12);
+    QVERIFY(boxes["Heading"].height() > 20);
+}
+
 void TestMarkdownPdf::pageEdgesRunBetweenLines_data()
 {
     QTest::addColumn<int>("pages");
     QTest::newRow("10 pages") << 10;
     QTest::newRow("50 pages") << 50;
+    QTest::newRow("200 pages") << 200;
 }
 
 void TestMarkdownPdf::pageEdgesRunBetweenLines()

@@ -151,10 +151,10 @@ void TestPageBreak::pageSlices_data()
     // Without bitmaps every page is full.
     QTest::newRow("nothing rendered") << qreal(1000) << qreal(1000) << QList<Band>{} << false
                                       << QList<PageSlice>{{0, 648}, {648, 648}};
-    // The first page ends in its lowest gap, half a point above the gap's
-    // bottom; the second is the last, full one.
+    // The first page ends in its lowest gap, a point above the cut the
+    // bitmap shows; the second is the last, full one.
     QTest::newRow("two pages cut at a gap") << qreal(1000) << qreal(1000) << QList<Band>{{400, 410}} << true
-                                            << QList<PageSlice>{{0, 409}, {409, 648}};
+                                            << QList<PageSlice>{{0, 408.5}, {408.5, 648}};
     // A page that starts at the end but still shows something is kept.
     QTest::newRow("drawing below the reported end")
         << qreal(648) << qreal(1000) << QList<Band>{{640, 648}} << true << QList<PageSlice>{{0, 648}, {648, 648}};

@@ -70,6 +70,7 @@ private slots:
     void pageEdgesRunBetweenLines();
     void savePanelProposesBaseName_data();
     void savePanelProposesBaseName();
+    void savePanelOpensInTheDocumentsFolder();
     void saveWritesOrReportsWithoutPartialFile();
     void failedImagesReport_data();
     void failedImagesReport();
@@ -274,6 +275,33 @@ void TestPdfExport::savePanelProposesBaseName()
     QCOMPARE(pdfText(written).simplified(), QStringLiteral("plain text"));
 }
 
+void TestPdfExport::savePanelOpensInTheDocumentsFolder()
+{
+    TemporaryHome home;
+    QDir().mkpath(home.filePath(QStringLiteral("docs")));
+    QDir().mkpath(home.filePath(QStringLiteral("out")));
+    ScopedScriptedDialogs dialogs;
+    const auto exportOnce = [&](const AppState &state, const QUrl &target) {
+        dialogs->answerSavePanel(target);
+        exportPlainTextPDF(state, monospaceConfig());
+        return std::get<ScriptedDialogs::SaveCall>(dialogs->calls().last()).panel.directory;
+    };
+    const QUrl out = home.url(QStringLiteral("out/notes.pdf"));
+
+    // A saved document: its own folder, not the one ruvo started in.
+    AppState saved;
+    saved.loadDocument(QStringLiteral("text"), home.url(QStringLiteral("docs/notes.txt")));
+    QCOMPARE(exportOnce(saved, out), std::optional<QUrl>(home.url(QStringLiteral("docs"))));
+
+    // Untitled: where the last PDF went, or home once that folder is gone.
+    AppState untitled;
+    untitled.setText(QStringLiteral("text"));
+    QCOMPARE(exportOnce(untitled, out), std::optional<QUrl>(home.url(QStringLiteral("out"))));
+    QVERIFY(QDir(home.filePath(QStringLiteral("out"))).removeRecursively());
+    QCOMPARE(exportOnce(untitled, home.url(QStringLiteral("untitled.pdf"))), std::optional<QUrl>(QUrl::fromLocalFile(home.path())));
+    QVERIFY(dialogs->allAnswersUsed());
+}
+
 void TestPdfExport::saveWritesOrReportsWithoutPartialFile()
 {
     TemporaryHome home;
@@ -282,14 +310,14 @@ void TestPdfExport::saveWritesOrReportsWithoutPartialFile()
 
     // Cancelled: nothing written, nothing said.
     dialogs->answerSavePanel(std::nullopt);
-    QVERIFY(!savePDF(bytes, QStringLiteral("doc")));
+    QVERIFY(!savePDF(bytes, QStringLiteral("doc"), std::nullopt));
     QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 
     // A folder that cannot exist (its parent is a file): the alert, and no file at all.
     QVERIFY(writeFile(home.filePath(QStringLiteral("plain")), "file"));
     dialogs->answerSavePanel(home.url(QStringLiteral("plain/doc.pdf")));
     dialogs->answerAlert(QStringLiteral("OK"));
-    QVERIFY(!savePDF(bytes, QStringLiteral("doc")));
+    QVERIFY(!savePDF(bytes, QStringLiteral("doc"), std::nullopt));
     const QList<Alert> alerts = dialogs->alerts();
     QCOMPARE(alerts.size(), 1);
     QCOMPARE(alerts.first().message, QStringLiteral("Could not export the PDF."));
@@ -301,7 +329,7 @@ void TestPdfExport::saveWritesOrReportsWithoutPartialFile()
     // Written whole over an older file.
     QVERIFY(writeFile(home.filePath(QStringLiteral("doc.pdf")), "old"));
     dialogs->answerSavePanel(home.url(QStringLiteral("doc.pdf")));
-    QVERIFY(savePDF(bytes, QStringLiteral("doc")));
+    QVERIFY(savePDF(bytes, QStringLiteral("doc"), std::nullopt));
     QCOMPARE(readFile(home.filePath(QStringLiteral("doc.pdf"))), bytes);
     QVERIFY(dialogs->allAnswersUsed());
 }

@@ -131,6 +131,7 @@ private slots:
     void currentMatchScrollsIntoView();
     void anchorLinkScrollsToHeading_data();
     void anchorLinkScrollsToHeading();
+    void inlineImagesSitInTheirLines();
 };
 
 void TestMarkdownPreview::bodyTextFollowsThePalette_data()
@@ -363,6 +364,83 @@ void TestMarkdownPreview::anchorLinkScrollsToHeading()
     QTextCursor cursor(view.document());
     cursor.setPosition(at);
     QVERIFY2(view.viewport()->rect().contains(view.cursorRect(cursor)), qPrintable(href));
+}
+
+void TestMarkdownPreview::inlineImagesSitInTheirLines()
+{
+    QTemporaryDir dir;
+    QImage board(400, 230, QImage::Format_RGB32);
+    board.fill(QColor(0, 128, 0));
+    QVERIFY(board.save(dir.filePath(QStringLiteral("board.png"))));
+    MarkdownImageLoader loader;
+    MarkdownPreviewView view({}, loader);
+    view.setPalette(paletteWith(Qt::white, Qt::black));
+    view.resize(420, 500);
+    view.updateView({QStringLiteral("Some words before.\n\nPhoto 1: ![p](board.png) and after\n\n"
+                                    "Missing: ![alt words](gone.png) end of line.\n"),
+                     QUrl::fromLocalFile(dir.path())});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto isPicture = [](QColor c) { return c.green() > 100 && c.red() < 40 && c.blue() < 40; };
+    const auto pictureTop = [&](const QImage &shot) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (isPicture(shot.pixelColor(shot.width() / 2, y)))
+                return y;
+        }
+        return -1;
+    };
+    QTRY_VERIFY(pictureTop(view.viewport()->grab().toImage()) > 0);
+    // The layout settles once the picture is in.
+    QTest::qWait(200);
+    const QImage shot = view.viewport()->grab().toImage();
+    const int top = pictureTop(shot);
+    // Shot pixels per logical pixel.
+    const qreal scale = shot.devicePixelRatio();
+    const int lineSpacing = qRound(view.fontMetrics().lineSpacing() * scale);
+
+    // From the first words down to the picture there is no band of white
+    // taller than the gap between two paragraphs: the words before the
+    // picture keep a line of their own height, the picture starts below them.
+    const auto inkInRow = [&](int y) {
+        for (int x = 0; x < shot.width() - 20; ++x) {
+            if (shot.pixelColor(x, y).lightness() < 128)
+                return true;
+        }
+        return false;
+    };
+    int firstInk = 0;
+    while (firstInk < top && !inkInRow(firstInk))
+        ++firstInk;
+    int longestBlank = 0;
+    for (int y = firstInk, blank = 0; y < top; ++y) {
+        blank = inkInRow(y) ? 0 : blank + 1;
+        longestBlank = std::max(longestBlank, blank);
+    }
+    QVERIFY2(top - firstInk < 4 * lineSpacing, qPrintable(QString::number(top - firstInk)));
+    QVERIFY2(longestBlank < 2 * lineSpacing, qPrintable(QString::number(longestBlank)));
+
+    // The missing picture shows its alternative text in its place.
+    const int at = view.document()->toPlainText().indexOf(QStringLiteral("Missing: ")) + 9;
+    QTextCursor cursor(view.document());
+    cursor.setPosition(at);
+    const QRect before = QTransform::fromScale(scale, scale).mapRect(view.cursorRect(cursor));
+    cursor.setPosition(at + 1);
+    const QRect after = QTransform::fromScale(scale, scale).mapRect(view.cursorRect(cursor));
+    QVERIFY2(after.left() - before.left() > view.fontMetrics().horizontalAdvance(QStringLiteral("alt words")) * scale,
+             qPrintable(QString::number(after.left() - before.left())));
+    int ink = 0;
+    for (int y = before.top(); y <= before.bottom(); ++y) {
+        for (int x = before.left() + 2; x < after.left() - 2; ++x)
+            ink += shot.pixelColor(x, y).lightness() < 128;
+    }
+    QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+
+    // Wide enough for the picture beside its words, the line is whole again.
+    const QTextBlock photo = view.document()->findBlock(view.document()->toPlainText().indexOf(QStringLiteral("Photo")));
+    QVERIFY(photo.layout()->lineCount() > 1);
+    view.resize(900, 500);
+    QTRY_COMPARE(photo.layout()->lineCount(), 1);
+    QVERIFY(!photo.text().contains(QChar::LineSeparator));
 }
 
 QTEST_MAIN(TestMarkdownPreview)

@@ -196,6 +196,8 @@ private slots:
     void searchEmphasis_data();
     void searchEmphasis();
     void searchEmphasisIsBounded();
+    void matchesCountAndStepAsTheFindBars_data();
+    void matchesCountAndStepAsTheFindBars();
 };
 
 void TestMarkdownRenderer::constructs_data()
@@ -590,6 +592,44 @@ void TestMarkdownRenderer::searchEmphasisIsBounded()
     QVERIFY(!isEmphasised(15'000));
     emphasis.setSearch({});
     QVERIFY(!isEmphasised(19'500));
+}
+
+void TestMarkdownRenderer::matchesCountAndStepAsTheFindBars_data()
+{
+    QTest::addColumn<QString>("markdown");
+    // Every match is visible text, each followed by its own mark (its
+    // number), so the order shows as well as the count.
+    QTest::newRow("paragraphs and breaks") << QStringLiteral("ab1 and ab2\nab3  \nab4\n\nAB5");
+    QTest::newRow("headings, lists and quotes")
+        << QStringLiteral("# ab1\n\n- ab2\n  - ab3\n1. ab4\n\n> ab5\n\nSetext ab6\n---");
+    QTest::newRow("table cells in reading order") << QStringLiteral("| ab1 | ab2 |\n|---|---|\n| ab3 | ab4 |\n\nab5");
+    QTest::newRow("code span and block") << QStringLiteral("`ab1` x\n\n```\nab2\n  ab3\n```\n\n    ab4");
+    QTest::newRow("emphasis and link text")
+        << QStringLiteral("*ab1* **ab2** ~~ab3~~ [ab4](https://example.org/x) <b>ab5</b>");
+}
+
+void TestMarkdownRenderer::matchesCountAndStepAsTheFindBars()
+{
+    QFETCH(QString, markdown);
+    const QString search = QStringLiteral("ab");
+    const auto doc = render(markdown);
+    MatchEmphasis emphasis;
+    emphasis.reset(doc.get());
+    emphasis.setSearch({search, 0, Qt::red, Qt::yellow, {}});
+    const QString plain = doc->toPlainText();
+    QString shown;
+    for (const MatchRange &match : emphasis.matches()) {
+        shown += plain.at(match.start + match.length);
+        // Emphasised wherever it is, code blocks included.
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(int(match.start) + 1);
+        QVERIFY2(cursor.charFormat().fontWeight() >= QFont::Bold, qPrintable(QString::number(shown.size())));
+    }
+    QString found;
+    for (const MatchRange &match : findMatches(markdown, search))
+        found += markdown.at(match.start + match.length);
+    QCOMPARE(shown, found);
+    QCOMPARE(found.size(), qsizetype(found.back().digitValue()));
 }
 
 QTEST_MAIN(TestMarkdownRenderer)
