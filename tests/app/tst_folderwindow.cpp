@@ -171,8 +171,8 @@ void FolderWindowTest::choosingAFileOpensItInPlace()
     QCOMPARE(selected(window), QStringLiteral("a.txt"));
     // Typing goes to the text, and the edited mark follows the file's name.
     QTRY_VERIFY(window->contentView()->editorView()->textView()->hasFocus());
-    m_delegate->mainMenu()->validate();
-    QVERIFY(m_delegate->mainMenu()->action(QStringLiteral("Select All"))->isEnabled());
+    app()->mainMenu()->validate();
+    QVERIFY(app()->mainMenu()->action(QStringLiteral("Select All"))->isEnabled());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     QCOMPARE(window->appState()->text().toString(), QStringLiteral("xalpha"));
     QTRY_COMPARE(window->window()->windowHandle()->title(), QStringLiteral("a.txt* — %1").arg(projectName()));
@@ -209,8 +209,8 @@ void FolderWindowTest::editedMarkFollowsTheFileName()
     QFETCH(QString, file);
     QVERIFY(QDir(m_project->path()).mkdir(folder));
     QVERIFY(writeFile(m_project->filePath(folder + u'/' + file), "text"));
-    m_delegate->openFolder(QUrl::fromLocalFile(m_project->filePath(folder)));
-    MainWindowController *window = m_delegate->windowControllers().last();
+    app()->openFolder(QUrl::fromLocalFile(m_project->filePath(folder)));
+    MainWindowController *window = app()->windowControllers().last();
     QTRY_VERIFY(window->window()->isActiveWindow());
     const QModelIndex index = sidebar(window)->model()->index(0, 0);
     QCOMPARE(index.data().toString(), file);

@@ -399,7 +399,7 @@ void MenuTest::supportPageURL()
 void MenuTest::iconsAreSharpAtEveryScreenScale()
 {
     QList<QAction *> actions;
-    for (const QMenu *menu : m_delegate->mainMenu()->menus())
+    for (const QMenu *menu : app()->mainMenu()->menus())
         for (QAction *action : menu->actions()) {
             actions << action;
             if (action->menu())
