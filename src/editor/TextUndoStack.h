@@ -1,18 +1,24 @@
 #pragma once
 
+#include "text/TextEdit.h"
+#include "text/TextStorage.h"
+
 #include <QString>
 
 #include <algorithm>
-
 #include <vector>
 
 namespace ruvo {
 
 // One replacement of the text: `removed` at `position` became `inserted`.
+// Both are text values of their own, slices sharing the chunks of the text
+// they came from, so a step that deleted a large selection holds no copy.
 struct TextChange {
     qsizetype position = 0;
-    QString removed;
-    QString inserted;
+    TextStorage removed;
+    TextStorage inserted;
+
+    TextEdit edit() const { return {position, removed.size(), inserted.size()}; }
 };
 
 // The caret and the other end of the selection.
