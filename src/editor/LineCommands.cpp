@@ -34,23 +34,23 @@ qsizetype lineEnd(QStringView text, qsizetype position)
     return position + 1;
 }
 
-// Rebuilds `block` line by line, each line handed over without its break
+// Rebuilds `lines` line by line, each line handed over without its break
 // (a "\r\n" is one break), the breaks kept as they were.
 template <typename Transform>
-QString mapLines(QStringView block, Transform transform)
+QString mapLines(QStringView lines, Transform transform)
 {
     QString result;
-    result.reserve(block.size() + block.size() / 8 + 16);
+    result.reserve(lines.size() + lines.size() / 8 + 16);
     qsizetype start = 0;
     for (;;) {
         qsizetype stop = start;
-        while (stop < block.size() && !isLineBreak(block[stop].unicode()))
+        while (stop < lines.size() && !isLineBreak(lines[stop].unicode()))
             ++stop;
-        transform(block.sliced(start, stop - start), result);
-        if (stop == block.size())
+        transform(lines.sliced(start, stop - start), result);
+        if (stop == lines.size())
             return result;
-        const qsizetype next = lineEnd(block, stop);
-        result += block.sliced(stop, next - stop);
+        const qsizetype next = lineEnd(lines, stop);
+        result += lines.sliced(stop, next - stop);
         start = next;
     }
 }
@@ -82,12 +82,12 @@ TextRange commandLines(QStringView text, TextRange selection)
     return lineRange(text, {start, end - start});
 }
 
-std::optional<LineReplacement> editIfChanged(TextRange block, QStringView original, QString replacement)
+std::optional<LineReplacement> editIfChanged(TextRange touched, QStringView original, QString replacement)
 {
     if (replacement == original)
         return std::nullopt;
-    const TextRange selection{block.location, replacement.size()};
-    return LineReplacement{block, std::move(replacement), selection};
+    const TextRange selection{touched.location, replacement.size()};
+    return LineReplacement{touched, std::move(replacement), selection};
 }
 
 } // namespace
@@ -121,24 +121,24 @@ QString indentUnit(int tabWidth, bool tabInsertsSpaces)
 
 std::optional<LineReplacement> shiftRightEdit(QStringView text, TextRange selection, QStringView unit)
 {
-    const TextRange block = commandLines(text, selection);
-    const QStringView original = text.sliced(block.location, block.length);
+    const TextRange touched = commandLines(text, selection);
+    const QStringView original = text.sliced(touched.location, touched.length);
     QString replacement = mapLines(original, [unit](QStringView piece, QString &out) {
         if (!isBlank(piece))
             out += unit;
         out += piece;
     });
-    return editIfChanged(block, original, std::move(replacement));
+    return editIfChanged(touched, original, std::move(replacement));
 }
 
 std::optional<LineReplacement> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth)
 {
-    const TextRange block = commandLines(text, selection);
-    const QStringView original = text.sliced(block.location, block.length);
+    const TextRange touched = commandLines(text, selection);
+    const QStringView original = text.sliced(touched.location, touched.length);
     QString replacement = mapLines(original, [tabWidth](QStringView piece, QString &out) {
         out += outdented(piece, tabWidth);
     });
-    return editIfChanged(block, original, std::move(replacement));
+    return editIfChanged(touched, original, std::move(replacement));
 }
 
 } // namespace ruvo

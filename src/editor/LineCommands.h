@@ -9,12 +9,13 @@
 
 namespace ruvo {
 
-// A replacement of whole lines computed from the text alone, so the line
-// commands can be tested without a view.
+// The line commands (Shift Right and Left, and the indentation Tab and Return
+// write), worked out from the text alone. Each command's result is a
+// replacement of whole lines.
 struct LineReplacement {
     TextRange range;     // the touched lines, including the last one's terminator
     QString replacement;
-    TextRange selection; // what to select afterwards: the whole replaced block
+    TextRange selection; // what to select afterwards: all of the replaced lines
 
     friend bool operator==(const LineReplacement &, const LineReplacement &) = default;
 };
