@@ -30,7 +30,7 @@ RuvoTextView::RuvoTextView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 
-    m_text.setListener([this](const TextChange &change, quint64 revision) { followChange(change, revision); });
+    m_text.setListener([this](const TextChange &change, quint64) { followChange(change); });
     m_layouts.setFormatSource([this](qsizetype start, qsizetype end) { return m_formatLayer->formats(start, end); });
     m_layouts.setFont(font());
     updateTabStopDistance();
@@ -142,7 +142,7 @@ QString RuvoTextView::selectedText() const
     return m_text.selectedText();
 }
 
-void RuvoTextView::followChange(const TextChange &change, quint64)
+void RuvoTextView::followChange(const TextChange &change)
 {
     const TextEdit edit = change.edit();
     const TextStorage &text = textStorage();

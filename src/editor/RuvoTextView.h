@@ -184,7 +184,7 @@ private:
     static const Command *findCommand(CommandId id);
 
     // Each change of the text, as the text makes it.
-    void followChange(const TextChange &change, quint64 revision);
+    void followChange(const TextChange &change);
     // After an edit of the user's, when `changed`: caret in view, repaint, tell everyone.
     void finishUserEdit(bool changed = true);
     void deleteBackward(Unit unit);

@@ -32,7 +32,7 @@ struct TextSelection {
     friend bool operator==(const TextSelection &, const TextSelection &) = default;
 };
 
-// The undo history of one text view. A step is one or more changes taken
+// The undo history of one editable text. A step is one or more changes taken
 // back together, with the name the Edit menu shows ("Shift Right"; empty for
 // typing). Typing merges into the step before it while the characters follow
 // one another, as deleting does, so Undo takes back a run of keystrokes;
