@@ -44,7 +44,6 @@ public:
     void setEditorFont(const QFont &font) { setFont(font); }
     qreal tabStopDistance() const { return m_tabStopDistance; }
 
-    const EditableText &editableText() const { return m_text; }
     const TextStorage &textStorage() const { return m_text.storage(); }
     QString text() const { return m_text.storage().toString(); }
     // Raised by every change of the text: what positions in the text belong to.
