@@ -16,42 +16,6 @@ namespace ruvo {
 
 namespace {
 
-// A match as followEdit moves it, with its place in the list.
-struct BackgroundRange {
-    qsizetype start;
-    qsizetype end;
-    qsizetype index;
-};
-
-// Moves ascending, non-overlapping ranges with an edit that replaced
-// `removed` units at `position` by `added` units. Text typed inside a range
-// extends it; text typed at either edge stays outside; a range whose text was
-// removed disappears.
-template<typename Range>
-void followEdit(std::vector<Range> &ranges, qsizetype position, qsizetype removed, qsizetype added)
-{
-    const qsizetype removedEnd = position + removed;
-    const qsizetype delta = added - removed;
-    auto first = std::partition_point(ranges.begin(), ranges.end(),
-                                      [&](const Range &r) { return r.end <= position; });
-    auto out = first;
-    for (auto it = first; it != ranges.end(); ++it) {
-        Range range = *it;
-        const qsizetype start = range.start < position ? range.start
-                                : range.start >= removedEnd ? range.start + delta
-                                                            : position + added;
-        const qsizetype end = range.end <= position ? range.end
-                              : range.end >= removedEnd ? range.end + delta
-                                                        : position;
-        if (end > start) {
-            range.start = start;
-            range.end = end;
-            *out++ = range;
-        }
-    }
-    ranges.erase(out, ranges.end());
-}
-
 // The ranges of a sorted, non-overlapping list that meet [from, to).
 template<typename Range>
 auto rangesMeeting(const std::vector<Range> &ranges, qsizetype from, qsizetype to)
@@ -89,41 +53,51 @@ qsizetype DisplayFormatLayer::textSize() const
     return m_view ? m_view->textStorage().size() : 0;
 }
 
+quint64 DisplayFormatLayer::textRevision() const
+{
+    return m_view ? m_view->textRevision() : 0;
+}
+
 void DisplayFormatLayer::setSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength)
 {
-    if (tokens.isEmpty() && m_foregrounds.empty()) {
-        m_foregroundsTextSize = textSize(); // no colours before, none now: nothing to lay out again
+    // The highlighter hands over tokens of the text the view shows now.
+    if (tokens.isEmpty() && m_foregrounds.isEmpty()) {
+        m_foregrounds.assign({}, textRevision()); // no colours before, none now: nothing to lay out again
         return;
     }
-    m_foregrounds.clear();
+    std::vector<ForegroundRange> foregrounds;
+    foregrounds.reserve(size_t(tokens.size()));
     m_syntaxColors.clear();
     QHash<SyntaxColor, int> colorIndex;
     for (const SyntaxToken &token : tokens) {
         if (token.length <= 0 || token.end() > textLength)
             continue;
-        if (!m_foregrounds.empty() && token.start < m_foregrounds.back().end)
+        if (!foregrounds.empty() && token.start < foregrounds.back().end)
             continue; // tokens never overlap; keep the lookups below sound if one did
         auto found = colorIndex.constFind(token.color);
         if (found == colorIndex.constEnd()) {
             found = colorIndex.insert(token.color, int(m_syntaxColors.size()));
             m_syntaxColors.push_back(token.color);
         }
-        m_foregrounds.push_back({token.start, token.end(), *found});
+        foregrounds.push_back({token.start, token.end(), *found});
     }
-    m_foregroundsTextSize = textSize();
+    m_foregrounds.assign(std::move(foregrounds), textRevision());
     invalidate();
 }
 
 void DisplayFormatLayer::setMatches(const QList<MatchRange> &matches, qsizetype current, const MatchColors &colors)
 {
-    // The same list (shared, or equal) with the same look: nothing to lay out again.
-    if (matches == m_matches && current == m_currentMatch && colors == m_matchColors
-        && m_matchesTextSize == textSize())
+    // The same list (shared, or equal) for the same text with the same look:
+    // nothing to lay out again.
+    if (current == m_currentMatch && colors == m_matchColors && showsMatches(matches))
         return;
-    m_matches = matches;
+    std::vector<BackgroundRange> ranges;
+    ranges.reserve(size_t(matches.size()));
+    for (qsizetype i = 0; i < matches.size(); ++i)
+        ranges.push_back({matches[i].start, matches[i].start + matches[i].length, i});
+    m_matches.assign(std::move(ranges), textRevision());
     m_currentMatch = current;
     m_matchColors = colors;
-    m_matchesTextSize = textSize();
     invalidate();
 }
 
@@ -145,33 +119,25 @@ bool DisplayFormatLayer::eventFilter(QObject *watched, QEvent *event)
 
 void DisplayFormatLayer::onContentsChange(qsizetype position, qsizetype removed, qsizetype added)
 {
-    const qsizetype newSize = textSize();
-    const qsizetype oldSize = newSize - added + removed;
-    // A layer already replaced for the new text (by someone reacting to this
-    // same change before us) must not move again.
-    if (m_foregroundsTextSize == oldSize) {
-        followEdit(m_foregrounds, position, removed, added);
-        m_foregroundsTextSize = newSize;
+    // Sets given for the new text already (by someone who heard of this
+    // change first) belong to its revision and stay where they are.
+    const TextEdit edit{position, removed, added};
+    const quint64 revision = textRevision();
+    m_foregrounds.follow(edit, revision);
+    m_matches.follow(edit, revision);
+}
+
+bool DisplayFormatLayer::showsMatches(const QList<MatchRange> &matches) const
+{
+    const std::vector<BackgroundRange> &shown = m_matches.ranges();
+    if (m_matches.revision() != textRevision() || qsizetype(shown.size()) != matches.size())
+        return false;
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const BackgroundRange &range = shown[size_t(i)];
+        if (range.index != i || range.start != matches[i].start || range.end != matches[i].start + matches[i].length)
+            return false;
     }
-    if (m_matchesTextSize == oldSize && !m_matches.isEmpty()) {
-        // Moved as ranges with ends; the current match keeps its place in the list.
-        std::vector<BackgroundRange> ranges;
-        ranges.reserve(size_t(m_matches.size()));
-        for (qsizetype i = 0; i < m_matches.size(); ++i)
-            ranges.push_back({m_matches[i].start, m_matches[i].start + m_matches[i].length, i});
-        followEdit(ranges, position, removed, added);
-        QList<MatchRange> moved;
-        moved.reserve(qsizetype(ranges.size()));
-        qsizetype current = -1;
-        for (const BackgroundRange &range : ranges) {
-            if (range.index == m_currentMatch)
-                current = moved.size();
-            moved.append({range.start, range.end - range.start});
-        }
-        m_matches = moved;
-        m_currentMatch = current;
-        m_matchesTextSize = newSize;
-    }
+    return true;
 }
 
 void DisplayFormatLayer::invalidate()
@@ -202,7 +168,7 @@ QList<QTextLayout::FormatRange> DisplayFormatLayer::formats(qsizetype start, qsi
             formats.append({int(from - start), int(to - from), format});
     };
 
-    const auto [firstForeground, endForeground] = rangesMeeting(m_foregrounds, start, end);
+    const auto [firstForeground, endForeground] = rangesMeeting(m_foregrounds.ranges(), start, end);
     for (auto it = firstForeground; it != endForeground; ++it) {
         const SyntaxColor &pair = m_syntaxColors[size_t(it->color)];
         QTextCharFormat format;
@@ -211,17 +177,15 @@ QList<QTextLayout::FormatRange> DisplayFormatLayer::formats(qsizetype start, qsi
     }
     // A foreground and a background over the same text merge into one look.
     const qsizetype textLength = textSize();
-    auto match = std::partition_point(m_matches.cbegin(), m_matches.cend(),
-                                      [start](const MatchRange &m) { return m.start + m.length <= start; });
-    for (; match != m_matches.cend() && match->start < end; ++match) {
-        if (match->start < 0 || match->length <= 0 || match->start + match->length > textLength)
+    const auto [firstMatch, endMatch] = rangesMeeting(m_matches.ranges(), start, end);
+    for (auto match = firstMatch; match != endMatch; ++match) {
+        if (match->start < 0 || match->end > textLength)
             continue;
         QTextCharFormat format;
-        const bool isCurrent = match - m_matches.cbegin() == m_currentMatch;
-        format.setBackground(isCurrent ? m_matchColors.current : m_matchColors.other);
+        format.setBackground(match->index == m_currentMatch ? m_matchColors.current : m_matchColors.other);
         if (m_matchColors.text.isValid())
             format.setForeground(m_matchColors.text);
-        add(match->start, match->start + match->length, format);
+        add(match->start, match->end, format);
     }
     return formats;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/SearchMatches.h"
+#include "editor/FollowingRanges.h"
 #include "syntax/SyntaxColor.h"
 #include "syntax/SyntaxHighlighter.h"
 #include "syntax/SyntaxToken.h"
@@ -32,7 +33,8 @@ struct MatchColors {
 // out the lines in view, never written into the text, the undo stack or the
 // modified flag, so a new set of tokens for a 2 MB document costs nothing
 // until it is scrolled through. Edits move the ranges with the text until
-// new ones arrive.
+// new ones arrive; both sets belong to the revision of the view's text they
+// were given or last moved for, and only an edit of that revision moves them.
 class DisplayFormatLayer : public QObject {
     Q_OBJECT
 public:
@@ -68,20 +70,26 @@ private:
         qsizetype end;
         int color; // index into m_syntaxColors
     };
+    // A match with its place in the list it was given in.
+    struct BackgroundRange {
+        qsizetype start;
+        qsizetype end;
+        qsizetype index;
+    };
 
     qsizetype textSize() const;
+    quint64 textRevision() const;
     void onContentsChange(qsizetype position, qsizetype removed, qsizetype added);
     void invalidate();
     bool refreshAppearance();
+    bool showsMatches(const QList<MatchRange> &matches) const;
 
     QPointer<RuvoTextView> m_view;
-    std::vector<ForegroundRange> m_foregrounds; // ascending, non-overlapping
+    FollowingRanges<ForegroundRange> m_foregrounds; // ascending, non-overlapping
     std::vector<SyntaxColor> m_syntaxColors;
-    qsizetype m_foregroundsTextSize = -1; // the text size they belong to
-    QList<MatchRange> m_matches; // ascending
-    qsizetype m_currentMatch = -1;
+    FollowingRanges<BackgroundRange> m_matches; // ascending
+    qsizetype m_currentMatch = -1; // into the list as given
     MatchColors m_matchColors;
-    qsizetype m_matchesTextSize = -1;
     bool m_dark = false;
 };
 

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>

@@ -28,7 +28,7 @@ constexpr double kTypingHighlightDelay = 0.15;
 MacEditorView::MacEditorView(const Inputs &inputs, QWidget *parent)
     : QWidget(parent)
 {
-    m_coordinator.parent = inputs;
+    m_coordinator.inputs = inputs;
     createViews();
     updateView(inputs);
 }
@@ -47,14 +47,14 @@ void MacEditorView::createViews()
     setFocusProxy(m_scrollView);
 
     RuvoTextView *view = m_scrollView->textView();
-    // The text view is the coordinator's "delegate": every edit is counted
+    // The text view is the coordinator's "delegate": every edit is noted
     // first (with its range), then the binding is written once per change.
     connect(view, &RuvoTextView::contentsChange, this, &MacEditorView::followViewEdit);
     connect(view, &RuvoTextView::textDidChange, this, &MacEditorView::textDidChange);
 
-    m_scrollView->setRulersVisible(m_coordinator.parent.showLineNumbers);
-    applyConfig(m_coordinator.parent.config);
-    m_coordinator.appliedConfig = m_coordinator.parent.config;
+    m_scrollView->setRulersVisible(m_coordinator.inputs.showLineNumbers);
+    applyConfig(m_coordinator.inputs.config);
+    m_coordinator.appliedConfig = m_coordinator.inputs.config;
     m_coordinator.highlighter = new SyntaxHighlighter(
         view, [view = QPointer<RuvoTextView>(view)] { return view ? view->textStorage() : TextStorage(); },
         DisplayFormatLayer::syntaxPainter(view), this);
@@ -62,7 +62,7 @@ void MacEditorView::createViews()
 
 void MacEditorView::updateView(const Inputs &inputs)
 {
-    m_coordinator.parent = inputs;
+    m_coordinator.inputs = inputs;
     RuvoTextView *view = textView();
     if (!view)
         return;
@@ -120,7 +120,7 @@ void MacEditorView::replaceText(const TextStorage &text, bool sameDocument)
         const QScopedValueRollback guard(m_replacingText, true);
         view->replaceText(text);
     }
-    m_editCount = 0;
+    m_writtenRevision = view->textRevision();
     m_coordinator.highlighter->scheduleHighlight(0);
 
     if (sameDocument) {
@@ -160,14 +160,14 @@ QColor MacEditorView::matchTextColor(const QPalette &)
 
 void MacEditorView::paintMatches()
 {
-    const Inputs &inputs = m_coordinator.parent;
+    const Inputs &inputs = m_coordinator.inputs;
     const MatchColors colors{currentMatchColor(palette()), otherMatchColor(palette()), matchTextColor(palette())};
     DisplayFormatLayer::of(textView())->setMatches(inputs.matches, inputs.currentMatchIndex.value_or(-1), colors);
 }
 
 void MacEditorView::revealCurrentMatch()
 {
-    const Inputs &inputs = m_coordinator.parent;
+    const Inputs &inputs = m_coordinator.inputs;
     const std::optional<int> index = inputs.currentMatchIndex;
     if (!index || *index < 0 || *index >= inputs.matches.size()) {
         m_coordinator.revealedMatch.reset();
@@ -190,17 +190,17 @@ void MacEditorView::followViewEdit(qsizetype position, qsizetype removed, qsizet
 {
     if (m_replacingText)
         return;
-    ++m_editCount;
     m_lastEdit = {position, removed, added};
 }
 
 void MacEditorView::textDidChange()
 {
-    if (m_editCount > 0) {
-        const std::optional<TextEdit> edit = m_editCount == 1 ? std::optional(m_lastEdit) : std::nullopt;
-        m_editCount = 0;
+    const quint64 revision = textView()->textRevision();
+    if (revision != m_writtenRevision) {
+        const std::optional<TextEdit> edit = revision == m_writtenRevision + 1 ? std::optional(m_lastEdit) : std::nullopt;
+        m_writtenRevision = revision;
         // A copy: writing the text may well bring the next update at once.
-        const auto write = m_coordinator.parent.onTextEdited;
+        const auto write = m_coordinator.inputs.onTextEdited;
         if (write)
             write(textView()->textStorage(), edit);
     }

@@ -62,7 +62,7 @@ public:
 
     // What must survive from one update to the next.
     struct Coordinator {
-        Inputs parent; // the latest inputs; user edits go to its binding
+        Inputs inputs; // the latest; user edits go to their binding
         std::optional<RevealedMatch> revealedMatch;
         bool wasSearchVisible = false;
         std::optional<RuvoConfig> appliedConfig;
@@ -104,8 +104,9 @@ private:
     Coordinator m_coordinator;
     EditorScrollView *m_scrollView = nullptr;
     bool m_replacingText = false;
-    // The user's edits since the binding was last written: one is passed on.
-    int m_editCount = 0;
+    // The text's revision the binding last saw, and the user's last edit:
+    // when the text is one revision on, that edit is passed on with it.
+    quint64 m_writtenRevision = 0;
     TextEdit m_lastEdit;
 };
 

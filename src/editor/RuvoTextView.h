@@ -1,8 +1,7 @@
 #pragma once
 
-#include "editor/LineEdit.h"
+#include "editor/EditableText.h"
 #include "editor/TextLayoutCache.h"
-#include "editor/TextUndoStack.h"
 #include "platform/CommandResponder.h"
 #include "text/TextStorage.h"
 
@@ -12,7 +11,6 @@
 #include <QPointer>
 #include <QTextCursor>
 
-#include <functional>
 #include <optional>
 
 class QMenu;
@@ -23,10 +21,11 @@ namespace ruvo {
 class DisplayFormatLayer;
 
 // The editor's text view: plain text only, drawn from the document's own
-// storage a screen at a time, so its cost does not grow with the file. Tab
-// can insert spaces, Return can copy the line's indentation, and Shift
-// Right/Left edit whole lines as single undo steps. Every position is a
-// UTF-16 offset into the text exactly as the file holds it.
+// storage a screen at a time, so its cost does not grow with the file. What
+// the text is and how edits change it is its EditableText's; the view lays
+// it out, paints it, and turns keys, the mouse, drops and menu commands into
+// its edits. Every position is a UTF-16 offset into the text exactly as the
+// file holds it.
 class RuvoTextView : public QAbstractScrollArea, public CommandResponder {
     Q_OBJECT
 
@@ -36,31 +35,33 @@ public:
 
     // Settings pushed in by the editor; the defaults are those of a fresh
     // configuration (tab width 4, tabs rather than spaces, no auto-indent).
-    int tabWidth() const { return m_tabWidth; }
+    int tabWidth() const { return m_text.tabWidth(); }
     void setTabWidth(int tabWidth);
-    bool tabInsertsSpaces() const { return m_tabInsertsSpaces; }
-    void setTabInsertsSpaces(bool on) { m_tabInsertsSpaces = on; }
-    bool autoIndent() const { return m_autoIndent; }
-    void setAutoIndent(bool on) { m_autoIndent = on; }
+    bool tabInsertsSpaces() const { return m_text.tabInsertsSpaces(); }
+    void setTabInsertsSpaces(bool on) { m_text.setTabInsertsSpaces(on); }
+    bool autoIndent() const { return m_text.autoIndent(); }
+    void setAutoIndent(bool on) { m_text.setAutoIndent(on); }
     void setEditorFont(const QFont &font) { setFont(font); }
     qreal tabStopDistance() const { return m_tabStopDistance; }
 
-    const TextStorage &textStorage() const { return m_text; }
-    QString text() const { return m_text.toString(); }
+    const TextStorage &textStorage() const { return m_text.storage(); }
+    QString text() const { return m_text.storage().toString(); }
+    // Raised by every change of the text: what positions in the text belong to.
+    quint64 textRevision() const { return m_text.revision(); }
     // Replaces the whole text from outside: starts a new undo history and
     // emits no textDidChange, so the new text is not taken for a user edit.
     void replaceText(const TextStorage &text);
     void replaceText(const QString &text) { replaceText(TextStorage(text)); }
     // What a line break typed or pasted is written as: the text's first break
     // when that is "\r\n" or "\r", else "\n".
-    QString newLineBreak() const { return m_newLineBreak; }
+    QString newLineBreak() const { return m_text.newLineBreak(); }
 
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_text.isReadOnly(); }
     void setReadOnly(bool readOnly);
 
     // The selection; an empty one is the caret.
-    TextSelection selection() const { return m_selection; }
-    qsizetype cursorPosition() const { return m_selection.position; }
+    TextSelection selection() const { return m_text.selection(); }
+    qsizetype cursorPosition() const { return m_text.selection().position; }
     void setSelection(qsizetype anchor, qsizetype position);
     void setCursorPosition(qsizetype position) { setSelection(position, position); }
     QString selectedText() const;
@@ -81,24 +82,21 @@ public:
     void paste();
     void deleteSelection();
 
-    bool isUndoAvailable() const { return m_undo.canUndo(); }
-    bool isRedoAvailable() const { return m_undo.canRedo(); }
+    bool isUndoAvailable() const { return m_text.canUndo(); }
+    bool isRedoAvailable() const { return m_text.canRedo(); }
     void undo();
     void redo();
 
     // Both line commands need an editable view.
-    bool canShiftRight() const { return !m_readOnly; }
-    bool canShiftLeft() const { return !m_readOnly; }
-    // Performs the edit as one undo step named `actionName`, then selects the
-    // replaced lines. Does nothing in a read-only view.
-    void applyLineEdit(const LineEdit &edit, const QString &actionName);
+    bool canShiftRight() const { return !isReadOnly(); }
+    bool canShiftLeft() const { return !isReadOnly(); }
     void shiftRight();
     void shiftLeft();
 
     // The name of the step Undo or Redo would take back ("Shift Right"), empty
     // for plain typing or when there is nothing to undo or redo.
-    QString undoActionName() const { return m_undo.undoName(); }
-    QString redoActionName() const { return m_undo.redoName(); }
+    QString undoActionName() const { return m_text.undoName(); }
+    QString redoActionName() const { return m_text.redoName(); }
 
     // The lines in view, top to bottom, with the box and baseline of each
     // one's first screen line in viewport coordinates: what the line-number
@@ -181,16 +179,13 @@ private:
     static constexpr qreal kTextInset = 8;
 
     enum class Unit { Character, Word };
-    using LineEditMaker = std::function<std::optional<LineEdit>(QStringView text, TextRange selection)>;
+    struct Command;
+    static const Command *findCommand(CommandId id);
 
-    // The one way the text changes: records undo (unless `kind` is absent),
-    // moves the selection and tells everyone.
-    void replace(qsizetype position, qsizetype length, const QString &text, TextUndoStack::Kind kind,
-                 const QString &actionName = {}, bool extendStep = false);
-    void applyChange(qsizetype position, qsizetype length, const QString &text);
-    void finishUserEdit();
-    QString withNewLineBreaks(const QString &text) const;
-    void runLineCommand(const LineEditMaker &makeEdit, const QString &actionName);
+    // Each change of the text, as the text makes it.
+    void followChange(const TextChange &change);
+    // After an edit of the user's, when `changed`: caret in view, repaint, tell everyone.
+    void finishUserEdit(bool changed = true);
     void deleteBackward(Unit unit);
     void deleteForward(Unit unit);
 
@@ -214,25 +209,17 @@ private:
     bool canInsertFrom(const QMimeData *data) const;
     // Where the line ends with its break: the next line's start.
     qsizetype lineEndWithBreak(qsizetype line) const;
-    void notifyAccessibility(qsizetype position, const QString &removed, const QString &inserted);
+    void selectionDidChange();
 
-    TextStorage m_text;
+    EditableText m_text;
     TextLayoutCache m_layouts;
-    TextUndoStack m_undo;
     DisplayFormatLayer *m_formatLayer = nullptr;
-    TextSelection m_selection;
     std::optional<qreal> m_preferredX;
-    QString m_newLineBreak = QStringLiteral("\n");
     qsizetype m_topPosition = 0; // start of the top screen line
     qsizetype m_maximumTop = -1; // computed on demand
     QString m_preedit;
-    int m_tabWidth = 4;
     qreal m_tabStopDistance = 80;
-    bool m_tabInsertsSpaces = false;
-    bool m_autoIndent = false;
-    bool m_readOnly = false;
     bool m_caretShown = true;
-    bool m_userEditing = false;
     bool m_syncingScrollBar = false;
     QBasicTimer m_blink;
 

@@ -75,7 +75,7 @@ bool RuvoTextView::event(QEvent *event)
     // Tab is text here, not a move to the next widget.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !m_readOnly) {
+        if (key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !isReadOnly()) {
             keyPressEvent(key);
             return true;
         }
@@ -97,7 +97,7 @@ void RuvoTextView::keyPressEvent(QKeyEvent *event)
         const bool down = event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage;
         const bool keep = event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
         const int rows = std::max(1, int(viewport()->height() / QFontMetricsF(font()).lineSpacing()) - 1);
-        const qsizetype target = verticalMove(m_selection.position, down ? rows : -rows);
+        const qsizetype target = verticalMove(m_text.selection().position, down ? rows : -rows);
         scrollRows(down ? rows : -rows);
         moveTo(target, keep, true);
         return;
@@ -106,7 +106,7 @@ void RuvoTextView::keyPressEvent(QKeyEvent *event)
         return copy();
     if (event == QKeySequence::SelectAll)
         return selectAll();
-    if (m_readOnly) {
+    if (isReadOnly()) {
         event->ignore();
         return;
     }
@@ -140,19 +140,19 @@ void RuvoTextView::keyPressEvent(QKeyEvent *event)
 
 void RuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (m_readOnly) {
+    if (isReadOnly()) {
         event->ignore();
         return;
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        qsizetype start = m_selection.start();
-        qsizetype end = m_selection.end();
+        const TextSelection selection = m_text.selection();
+        qsizetype start = selection.start();
+        qsizetype end = selection.end();
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            start = std::clamp<qsizetype>(m_selection.position + event->replacementStart(), 0, m_text.size());
-            end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
+            start = selection.position + event->replacementStart();
+            end = start + event->replacementLength();
         }
-        m_selection = {start, end};
-        insertText(event->commitString());
+        finishUserEdit(m_text.insertTextOver(start, end, event->commitString()));
     }
     QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
@@ -163,7 +163,7 @@ void RuvoTextView::inputMethodEvent(QInputMethodEvent *event)
             formats.append({attribute.start, attribute.length, format});
     }
     m_preedit = event->preeditString();
-    m_layouts.setPreedit(m_selection.position, m_preedit, formats);
+    m_layouts.setPreedit(m_text.selection().position, m_preedit, formats);
     viewport()->update();
     emit viewUpdated();
     event->accept();
@@ -171,26 +171,26 @@ void RuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant RuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype position = m_selection.position;
-    const qsizetype line = m_text.lineAt(position);
+    const qsizetype position = m_text.selection().position;
+    const qsizetype line = textStorage().lineAt(position);
     // The surrounding text is the caret's line, or a stretch of a long one.
     constexpr qsizetype kSurrounding = 1000;
-    const qsizetype from = std::max(m_text.lineStart(line), position - kSurrounding);
-    const qsizetype to = std::min(m_text.lineEnd(line), position + kSurrounding);
+    const qsizetype from = std::max(textStorage().lineStart(line), position - kSurrounding);
+    const qsizetype to = std::min(textStorage().lineEnd(line), position + kSurrounding);
     switch (query) {
-    case Qt::ImEnabled: return !m_readOnly;
+    case Qt::ImEnabled: return !isReadOnly();
     case Qt::ImCursorRectangle: return QRectF(cursorRect().translated(viewport()->pos()));
     case Qt::ImAnchorRectangle: return QRectF(cursorRect().translated(viewport()->pos()));
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return int(position - from);
-    case Qt::ImAnchorPosition: return int(std::clamp(m_selection.anchor, from, to) - from);
-    case Qt::ImSurroundingText: return m_text.mid(from, to - from);
-    case Qt::ImCurrentSelection: return m_text.mid(m_selection.start(), std::min<qsizetype>(m_selection.end() - m_selection.start(), kSurrounding));
+    case Qt::ImAnchorPosition: return int(std::clamp(m_text.selection().anchor, from, to) - from);
+    case Qt::ImSurroundingText: return textStorage().mid(from, to - from);
+    case Qt::ImCurrentSelection: return textStorage().mid(m_text.selection().start(), std::min<qsizetype>(m_text.selection().end() - m_text.selection().start(), kSurrounding));
     case Qt::ImAbsolutePosition: return QVariant::fromValue(qlonglong(position));
-    case Qt::ImTextBeforeCursor: return m_text.mid(from, position - from);
-    case Qt::ImTextAfterCursor: return m_text.mid(position, to - position);
+    case Qt::ImTextBeforeCursor: return textStorage().mid(from, position - from);
+    case Qt::ImTextAfterCursor: return textStorage().mid(position, to - position);
     case Qt::ImHints: return int(Qt::ImhMultiLine);
-    case Qt::ImReadOnly: return m_readOnly;
+    case Qt::ImReadOnly: return isReadOnly();
     default: return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
@@ -203,7 +203,7 @@ void RuvoTextView::mousePressEvent(QMouseEvent *event)
     const qsizetype position = positionAt(point);
     if (event->button() == Qt::MiddleButton) {
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!m_readOnly && clipboard->supportsSelection()) {
+        if (!isReadOnly() && clipboard->supportsSelection()) {
             setCursorPosition(position);
             insertText(clipboard->text(QClipboard::Selection));
         }
@@ -219,14 +219,14 @@ void RuvoTextView::mousePressEvent(QMouseEvent *event)
                                     <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
     m_doubleClickTime.invalidate();
     if (tripleClick && !shift) {
-        const qsizetype line = m_text.lineAt(position);
+        const qsizetype line = textStorage().lineAt(position);
         m_granularity = Granularity::Line;
         m_selecting = true;
-        m_pressSelection = {m_text.lineStart(line), lineEndWithBreak(line)};
+        m_pressSelection = {textStorage().lineStart(line), lineEndWithBreak(line)};
         setSelection(m_pressSelection.anchor, m_pressSelection.position);
         return;
     }
-    if (!shift && !m_selection.isEmpty() && position > m_selection.start() && position < m_selection.end()) {
+    if (!shift && !m_text.selection().isEmpty() && position > m_text.selection().start() && position < m_text.selection().end()) {
         m_dragStart = event->position().toPoint(); // a drag of the selection may follow
         return;
     }
@@ -245,7 +245,7 @@ void RuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype end = nextPosition(start, Unit::Word);
     // Trailing spaces stay out of a double-clicked word.
     qsizetype wordEnd = end;
-    while (wordEnd > start && m_text.at(wordEnd - 1).isSpace())
+    while (wordEnd > start && textStorage().at(wordEnd - 1).isSpace())
         --wordEnd;
     m_granularity = Granularity::Word;
     m_selecting = true;
@@ -266,7 +266,7 @@ void RuvoTextView::mouseMoveEvent(QMouseEvent *event)
         auto *data = new QMimeData;
         data->setText(selectedText());
         drag->setMimeData(data);
-        const Qt::DropAction action = drag->exec(m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction,
+        const Qt::DropAction action = drag->exec(isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction,
                                                  Qt::MoveAction);
         // A move into this view was made by the drop itself.
         if (action == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
@@ -280,16 +280,16 @@ void RuvoTextView::mouseMoveEvent(QMouseEvent *event)
         if (position >= m_pressSelection.end())
             position = nextPosition(position, Unit::Word);
         else if (position < m_pressSelection.start())
-            position = previousPosition(position + 1 <= m_text.size() ? position + 1 : position, Unit::Word);
+            position = previousPosition(position + 1 <= textStorage().size() ? position + 1 : position, Unit::Word);
         const qsizetype anchor = position >= m_pressSelection.start() ? m_pressSelection.start() : m_pressSelection.end();
         setSelection(anchor, position);
         ensureCursorVisible();
     } else if (m_granularity == Granularity::Line) {
         // Whole lines from the one clicked to the one under the mouse.
-        const qsizetype line = m_text.lineAt(position);
+        const qsizetype line = textStorage().lineAt(position);
         const bool below = position >= m_pressSelection.start();
         setSelection(below ? m_pressSelection.start() : m_pressSelection.end(),
-                     below ? std::max(lineEndWithBreak(line), m_pressSelection.end()) : m_text.lineStart(line));
+                     below ? std::max(lineEndWithBreak(line), m_pressSelection.end()) : textStorage().lineStart(line));
         ensureCursorVisible();
     } else {
         moveTo(position, true);
@@ -311,12 +311,12 @@ void RuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 
 qsizetype RuvoTextView::lineEndWithBreak(qsizetype line) const
 {
-    return line + 1 < m_text.lineCount() ? m_text.lineStart(line + 1) : m_text.size();
+    return line + 1 < textStorage().lineCount() ? textStorage().lineStart(line + 1) : textStorage().size();
 }
 
 bool RuvoTextView::canInsertFrom(const QMimeData *data) const
 {
-    return !m_readOnly && data && data->hasText();
+    return !isReadOnly() && data && data->hasText();
 }
 
 void RuvoTextView::dragEnterEvent(QDragEnterEvent *event)
@@ -335,7 +335,7 @@ void RuvoTextView::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     m_dropCaret = positionAt(event->position());
-    if (event->source() == this && *m_dropCaret > m_selection.start() && *m_dropCaret < m_selection.end())
+    if (event->source() == this && *m_dropCaret > m_text.selection().start() && *m_dropCaret < m_text.selection().end())
         event->ignore(); // onto itself
     else
         event->acceptProposedAction();
@@ -355,25 +355,11 @@ void RuvoTextView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    const qsizetype at = positionAt(event->position());
-    const QString text = withNewLineBreaks(event->mimeData()->text());
-    const TextSelection source = m_selection;
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (moveHere && at >= source.start() && at <= source.end()) {
+    if (!m_text.drop(positionAt(event->position()), event->mimeData()->text(), moveHere)) {
         event->ignore();
         return;
     }
-    m_selection = {at, at};
-    replace(at, 0, text, TextUndoStack::Kind::Other);
-    qsizetype insertedAt = at;
-    if (moveHere) {
-        // The original goes in the same undo step.
-        const qsizetype start = source.start() + (at < source.start() ? text.size() : 0);
-        replace(start, source.end() - source.start(), QString(), TextUndoStack::Kind::Other, {}, true);
-        if (at > source.start())
-            insertedAt -= source.end() - source.start();
-    }
-    m_selection = {insertedAt, insertedAt + text.size()};
     finishUserEdit();
     setFocus(Qt::MouseFocusReason);
     event->acceptProposedAction();

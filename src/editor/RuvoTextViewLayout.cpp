@@ -20,7 +20,7 @@ qreal RuvoTextView::textTop() const
 
 qsizetype RuvoTextView::rowStartAt(qsizetype position)
 {
-    return m_layouts.rowStart(m_layouts.rowAt(std::clamp<qsizetype>(position, 0, m_text.size())));
+    return m_layouts.rowStart(m_layouts.rowAt(std::clamp<qsizetype>(position, 0, textStorage().size())));
 }
 
 // The highest row whose lines down to (not including) `row` fit in `height`.
@@ -42,7 +42,7 @@ qsizetype RuvoTextView::maximumTop()
 {
     if (m_maximumTop >= 0)
         return m_maximumTop;
-    const TextRow last = m_layouts.rowAt(m_text.size());
+    const TextRow last = m_layouts.rowAt(textStorage().size());
     const qreal available = viewport()->height() - kTextInset - m_layouts.rowHeight(last);
     m_maximumTop = m_layouts.rowStart(highestRowWithin(last, available));
     return m_maximumTop;
@@ -58,7 +58,7 @@ void RuvoTextView::updateScrollBar()
     // A screenful of this text, so the thumb has a sensible size.
     const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
     const qsizetype rows = std::max<qsizetype>(1, qsizetype(viewport()->height() / lineHeight));
-    const qsizetype perRow = std::max<qsizetype>(1, m_text.size() / std::max<qsizetype>(1, m_text.lineCount()));
+    const qsizetype perRow = std::max<qsizetype>(1, textStorage().size() / std::max<qsizetype>(1, textStorage().lineCount()));
     bar->setPageStep(int(std::clamp<qsizetype>(rows * perRow, 1, INT_MAX / 2)));
     bar->setSingleStep(int(std::clamp<qsizetype>(perRow, 1, INT_MAX / 2)));
     bar->setValue(int(std::min(m_topPosition, maximum)));
@@ -104,8 +104,8 @@ void RuvoTextView::scrollRows(int rows)
 
 void RuvoTextView::revealRange(qsizetype start, qsizetype end, int margin)
 {
-    start = std::clamp<qsizetype>(start, 0, m_text.size());
-    end = std::clamp<qsizetype>(end, start, m_text.size());
+    start = std::clamp<qsizetype>(start, 0, textStorage().size());
+    end = std::clamp<qsizetype>(end, start, textStorage().size());
     const qreal height = viewport()->height();
     const QRectF first = rowRect(start);
     const QRectF last = rowRect(end);
@@ -123,7 +123,7 @@ void RuvoTextView::revealRange(qsizetype start, qsizetype end, int margin)
 
 void RuvoTextView::ensureCursorVisible()
 {
-    const qsizetype position = m_selection.position;
+    const qsizetype position = m_text.selection().position;
     const QRectF rect = rowRect(position);
     if (rect.top() >= 0 && rect.bottom() <= viewport()->height())
         return;
@@ -138,7 +138,7 @@ void RuvoTextView::ensureCursorVisible()
 
 QRectF RuvoTextView::rowRect(qsizetype position)
 {
-    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    position = std::clamp<qsizetype>(position, 0, textStorage().size());
     const TextRow target = m_layouts.rowAt(position);
     TextRow row = m_layouts.rowAt(m_topPosition);
     const qreal limit = viewport()->height() * 2 + 100;
@@ -167,7 +167,7 @@ QRectF RuvoTextView::rowRect(qsizetype position)
 
 QRectF RuvoTextView::caretRect(qsizetype position)
 {
-    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    position = std::clamp<qsizetype>(position, 0, textStorage().size());
     const QRectF row = rowRect(position);
     const TextRow textRow = m_layouts.rowAt(position);
     const QTextLine line = m_layouts.line(textRow);
@@ -177,7 +177,7 @@ QRectF RuvoTextView::caretRect(qsizetype position)
 
 QRect RuvoTextView::cursorRect() const
 {
-    return const_cast<RuvoTextView *>(this)->caretRect(m_selection.position).toAlignedRect();
+    return const_cast<RuvoTextView *>(this)->caretRect(m_text.selection().position).toAlignedRect();
 }
 
 qsizetype RuvoTextView::positionAt(const QPointF &point)
@@ -192,7 +192,7 @@ qsizetype RuvoTextView::positionAt(const QPointF &point)
         while (point.y() >= y + m_layouts.rowHeight(row)) {
             const std::optional<TextRow> next = m_layouts.nextRow(row);
             if (!next)
-                return m_text.size();
+                return textStorage().size();
             y += m_layouts.rowHeight(row);
             row = *next;
         }
@@ -207,7 +207,7 @@ qsizetype RuvoTextView::positionAt(const QPointF &point)
 
 qsizetype RuvoTextView::firstVisibleLine()
 {
-    return m_text.lineAt(m_topPosition);
+    return textStorage().lineAt(m_topPosition);
 }
 
 QList<RuvoTextView::VisibleLine> RuvoTextView::visibleLines()
@@ -264,9 +264,9 @@ QList<QTextLayout::FormatRange> RuvoTextView::selectionFormats(const TextPiece &
         range.format.setForeground(foreground);
         formats.append(range);
     };
-    if (!m_selection.isEmpty() && m_preedit.isEmpty()) {
+    if (!m_text.selection().isEmpty() && m_preedit.isEmpty()) {
         const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-        add(m_selection.start(), m_selection.end(), palette().brush(group, QPalette::Highlight),
+        add(m_text.selection().start(), m_text.selection().end(), palette().brush(group, QPalette::Highlight),
             palette().brush(group, QPalette::HighlightedText));
     }
     return formats;
@@ -281,7 +281,7 @@ void RuvoTextView::paintEvent(QPaintEvent *event)
     TextRow row = m_layouts.rowAt(m_topPosition);
     TextPiece piece = row.piece;
     qreal pieceTop = textTop() - m_layouts.line(row).y();
-    const bool showCaret = m_caretShown && hasFocus() && !m_readOnly;
+    const bool showCaret = m_caretShown && hasFocus() && !isReadOnly();
     while (pieceTop < height) {
         QTextLayout &layout = m_layouts.layout(piece);
         const QPointF origin(kTextInset, pieceTop);
@@ -303,8 +303,8 @@ void RuvoTextView::paintEvent(QPaintEvent *event)
                               TextLayoutCache::rowHeight(line));
             painter.fillRect(rect, palette().brush(QPalette::Text));
         };
-        if (showCaret && caretIn(m_selection.position)) {
-            int offset = int(m_selection.position - piece.start);
+        if (showCaret && caretIn(m_text.selection().position)) {
+            int offset = int(m_text.selection().position - piece.start);
             if (!m_preedit.isEmpty())
                 offset += layout.preeditAreaText().isEmpty() ? 0 : int(m_preedit.size());
             drawCaret(offset, 1);

@@ -195,7 +195,7 @@ private:
     bool m_hovered = false;
 };
 
-// The visible bar: rounded translucent panel with a hairline outline.
+// The visible bar: a rounded panel in the window colour with a hairline outline.
 class BarBackground final : public QWidget {
 public:
     explicit BarBackground(QWidget *parent) : QWidget(parent) { setFixedWidth(SearchBarView::kBarWidth); }

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "text/TextEdit.h"
+#include "text/TextStorage.h"
+
 #include <QString>
 
 #include <algorithm>
-
 #include <vector>
 
 namespace ruvo {
 
 // One replacement of the text: `removed` at `position` became `inserted`.
+// Both are text values of their own, slices sharing the chunks of the text
+// they came from, so a step that deleted a large selection holds no copy.
 struct TextChange {
     qsizetype position = 0;
-    QString removed;
-    QString inserted;
+    TextStorage removed;
+    TextStorage inserted;
+
+    TextEdit edit() const { return {position, removed.size(), inserted.size()}; }
 };
 
 // The caret and the other end of the selection.
@@ -26,7 +32,7 @@ struct TextSelection {
     friend bool operator==(const TextSelection &, const TextSelection &) = default;
 };
 
-// The undo history of one text view. A step is one or more changes taken
+// The undo history of one editable text. A step is one or more changes taken
 // back together, with the name the Edit menu shows ("Shift Right"; empty for
 // typing). Typing merges into the step before it while the characters follow
 // one another, as deleting does, so Undo takes back a run of keystrokes;

@@ -26,7 +26,6 @@ using ruvo::test::ShownEditor;
 
 namespace {
 
-enum class Command { ShiftRight, ShiftLeft };
 
 void select(RuvoTextView *view, int start, int length)
 {
@@ -75,25 +74,15 @@ class TestTextView : public QObject {
     Q_OBJECT
 
 private slots:
-    void tabKey_data();
-    void tabKey();
-    void returnKey_data();
-    void returnKey();
-    void shiftThenUndo_data();
-    void shiftThenUndo();
-    void shiftIsItsOwnUndoStepBetweenTyping_data();
-    void shiftIsItsOwnUndoStepBetweenTyping();
-    void shiftWithoutChangeLeavesHistoryAlone();
+    void keysEdit_data();
+    void keysEdit();
+    void userEditsAreSignalledReplacementsAreNot();
     void readOnlyViewRefusesCommands();
-    void replaceTextStartsNewHistory();
     void tabStopsFollowFontAndWidth_data();
     void tabStopsFollowFontAndWidth();
     void caretMoves_data();
     void caretMoves();
     void keysExtendSelection();
-    void typedBreaksKeepTheFilesBreaks_data();
-    void typedBreaksKeepTheFilesBreaks();
-    void typingIsOneUndoStepUntilTheCaretMoves();
     void inputMethodComposes();
     void screenReadersReadTheText();
     void droppedTextIsInsertedWhereItFalls();
@@ -111,196 +100,86 @@ private slots:
     void textViewTakesFocusInNewWindow();
 };
 
-void TestTextView::tabKey_data()
+void TestTextView::keysEdit_data()
 {
-    QTest::addColumn<bool>("insertsSpaces");
-    QTest::addColumn<int>("tabWidth");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("four spaces even at column 2") << true << 4 << "ab" << 2 << 0 << "ab    ";
-    QTest::newRow("spaces replace the selection") << true << 4 << "abcd" << 1 << 2 << "a    d";
-    QTest::newRow("tab width 2") << true << 2 << "" << 0 << 0 << "  ";
-    QTest::newRow("tab character") << false << 4 << "ab" << 1 << 0 << "a\tb";
-}
-
-void TestTextView::tabKey()
-{
-    QFETCH(bool, insertsSpaces);
-    QFETCH(int, tabWidth);
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(QString, expected);
-
-    RuvoTextView view;
-    view.setTabInsertsSpaces(insertsSpaces);
-    view.setTabWidth(tabWidth);
-    view.replaceText(text);
-    select(&view, start, length);
-    QTest::keyClick(&view, Qt::Key_Tab);
-    QCOMPARE(view.text(), expected);
-    QCOMPARE(view.cursorPosition(), start + expected.size() - text.size() + length);
-}
-
-void TestTextView::returnKey_data()
-{
-    QTest::addColumn<bool>("autoIndent");
+    QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("spaces"); // Tab inserts spaces; Return copies indentation
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("expected");
 
     const Qt::KeyboardModifiers none = Qt::NoModifier;
-    QTest::newRow("copies tab and spaces") << true << none << "\t  word" << 7 << 0 << "\t  word\n\t  ";
-    QTest::newRow("copies only what is left of the caret") << true << none << "\t  word" << 1 << 0 << "\t\n\t  word";
-    QTest::newRow("lone line feed after a final LF") << true << none << "  a\n" << 4 << 0 << "  a\n\n";
-    QTest::newRow("selection replaced, indent of its first line")
-        << true << none << "  ab\n    cd" << 3 << 6 << "  a\n  cd";
-    QTest::newRow("indent of a later line") << true << none << "x\n    y" << 7 << 0 << "x\n    y\n    ";
-    QTest::newRow("auto-indent off") << false << none << "  a" << 3 << 0 << "  a\n";
-    QTest::newRow("shift-return is a line feed too")
-        << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << "  a" << 3 << 0 << "  a\n  ";
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!");
+    QTest::newRow("Tab inserts spaces") << int(Qt::Key_Tab) << none << true << "ab" << 2 << 0 << "ab    ";
+    QTest::newRow("Tab inserts a tab") << int(Qt::Key_Tab) << none << false << "ab" << 1 << 0 << "a\tb";
+    QTest::newRow("Return copies the indentation") << int(Qt::Key_Return) << none << true << "\t  word" << 7 << 0
+                                                   << "\t  word\n\t  ";
+    QTest::newRow("Shift-Return is a line break too")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << "  a" << 3 << 0 << "  a\n  ";
+    QTest::newRow("Backspace takes an emoji whole") << int(Qt::Key_Backspace) << none << false
+                                                    << "a\U0001F600b" << 3 << 0 << "ab";
+    QTest::newRow("Backspace takes a CRLF whole") << int(Qt::Key_Backspace) << none << false << "a\r\nb" << 3 << 0
+                                                  << "ab";
+    QTest::newRow("Delete takes a joined emoji whole") << int(Qt::Key_Delete) << none << false << family << 0 << 0
+                                                       << "!";
+    QTest::newRow("Backspace takes the selection") << int(Qt::Key_Backspace) << none << false << "abcd" << 1 << 2
+                                                   << "ad";
+    QTest::newRow("a letter replaces the selection") << int(Qt::Key_X) << none << false << "abcd" << 1 << 2 << "axd";
 }
 
-void TestTextView::returnKey()
+// What the keys hand to the text; the edits themselves are tested without a view.
+void TestTextView::keysEdit()
 {
-    QFETCH(bool, autoIndent);
+    QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, spaces);
     QFETCH(QString, text);
     QFETCH(int, start);
     QFETCH(int, length);
     QFETCH(QString, expected);
 
-    RuvoTextView view;
-    view.setAutoIndent(autoIndent);
-    view.replaceText(text);
-    select(&view, start, length);
-    QTest::keyClick(&view, Qt::Key_Return, modifiers);
-    QCOMPARE(view.text(), expected);
-}
-
-void TestTextView::shiftThenUndo_data()
-{
-    QTest::addColumn<Command>("command");
-    QTest::addColumn<bool>("insertsSpaces");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("name");
-
-    QTest::newRow("right by a tab, middle lines")
-        << Command::ShiftRight << false << "x\n  a\n  b\ny" << 4 << 4 << "x\n\t  a\n\t  b\ny" << "\t  a\n\t  b\n"
-        << "Shift Right";
-    QTest::newRow("right by spaces") << Command::ShiftRight << true << "a\nb" << 0 << 3 << "    a\n    b"
-                                     << "    a\n    b" << "Shift Right";
-    QTest::newRow("left, tab and spaces") << Command::ShiftLeft << false << "\ta\n      b" << 0 << 9 << "a\n  b"
-                                          << "a\n  b" << "Shift Left";
-}
-
-void TestTextView::shiftThenUndo()
-{
-    QFETCH(Command, command);
-    QFETCH(bool, insertsSpaces);
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(QString, expected);
-    QFETCH(QString, selected);
-    QFETCH(QString, name);
-
-    RuvoTextView view;
-    view.setTabInsertsSpaces(insertsSpaces);
-    view.replaceText(text);
-    select(&view, start, length);
-    QSignalSpy changes(&view, &RuvoTextView::textDidChange);
-
-    command == Command::ShiftRight ? view.shiftRight() : view.shiftLeft();
-    QCOMPARE(view.text(), expected);
-    QCOMPARE(selectedText(&view), selected);
+    ShownEditor editor(ShownEditor::viewOnly);
+    QVERIFY(editor.exposed);
+    RuvoTextView *view = editor.view();
+    view->setTabInsertsSpaces(spaces);
+    view->setAutoIndent(spaces);
+    view->replaceText(text);
+    select(view, start, length);
+    QSignalSpy changes(view, &RuvoTextView::textDidChange);
+    QTest::keyClick(view, Qt::Key(key), modifiers);
+    QCOMPARE(view->text(), expected);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(view.undoActionName(), name);
-    QCOMPARE(view.redoActionName(), QString());
-
-    view.undo();
-    QCOMPARE(view.text(), text);
-    QCOMPARE(view.undoActionName(), QString());
-    QCOMPARE(view.redoActionName(), name);
-
-    view.redo();
-    QCOMPARE(view.text(), expected);
-    QCOMPARE(view.undoActionName(), name);
+    view->undo();
+    QCOMPARE(view->text(), text);
 }
 
-void TestTextView::shiftIsItsOwnUndoStepBetweenTyping_data()
-{
-    QTest::addColumn<Command>("command");
-    QTest::addColumn<QString>("text"); // before "z" is typed at its end
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("shifted");
-
-    QTest::newRow("all lines") << Command::ShiftRight << "a\nb" << 0 << 4 << "\ta\n\tbz";
-    // the command's last insertion ends where End puts the caret
-    QTest::newRow("last line without final LF") << Command::ShiftRight << "a\nb" << 2 << 0 << "a\n\tbz";
-    QTest::newRow("one-line document") << Command::ShiftRight << "ab" << 0 << 0 << "\tabz";
-    QTest::newRow("left, last line without final LF") << Command::ShiftLeft << "a\n\tb" << 3 << 0 << "a\nbz";
-}
-
-void TestTextView::shiftIsItsOwnUndoStepBetweenTyping()
-{
-    QFETCH(Command, command);
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(QString, shifted);
-    const QString name = command == Command::ShiftRight ? QStringLiteral("Shift Right") : QStringLiteral("Shift Left");
-
-    RuvoTextView view;
-    view.replaceText(text);
-    view.moveCursor(QTextCursor::End);
-    QTest::keyClicks(&view, "z");
-    select(&view, start, length);
-    command == Command::ShiftRight ? view.shiftRight() : view.shiftLeft();
-    view.moveCursor(QTextCursor::End);
-    QTest::keyClicks(&view, "xy");
-    QCOMPARE(view.undoActionName(), QString());
-
-    view.undo();
-    QCOMPARE(view.text(), shifted);
-    QCOMPARE(view.undoActionName(), name);
-    view.undo();
-    QCOMPARE(view.text(), text + u'z');
-    QCOMPARE(view.undoActionName(), QString());
-    QCOMPARE(view.redoActionName(), name);
-
-    // typing after an undo drops the redo history, names included
-    QTest::keyClicks(&view, "q");
-    QCOMPARE(view.redoActionName(), QString());
-    view.undo();
-    QCOMPARE(view.text(), text + u'z');
-    QCOMPARE(view.redoActionName(), QString());
-}
-
-void TestTextView::shiftWithoutChangeLeavesHistoryAlone()
+void TestTextView::userEditsAreSignalledReplacementsAreNot()
 {
     RuvoTextView view;
-    view.replaceText(QStringLiteral("  \n\nword"));
     QSignalSpy changes(&view, &RuvoTextView::textDidChange);
+    QSignalSpy contents(&view, &RuvoTextView::contentsChange);
+    QTest::keyClicks(&view, "abc");
+    view.selectAll();
+    view.shiftRight();
+    view.undo();
+    const int userEdits = changes.count();
+    QCOMPARE(userEdits, 5);
+    QCOMPARE(view.redoActionName(), QStringLiteral("Shift Right"));
 
-    select(&view, 0, 3);
-    view.shiftRight(); // only blank lines
-    select(&view, 4, 4);
-    view.shiftLeft(); // a line without indentation
-    QCOMPARE(view.text(), QStringLiteral("  \n\nword"));
-    QCOMPARE(selectedText(&view), QStringLiteral("word"));
-    QCOMPARE(changes.count(), 0);
+    const quint64 revision = view.textRevision();
+    contents.clear();
+    view.replaceText(QStringLiteral("new text"));
+    QCOMPARE(changes.count(), userEdits);
+    QCOMPARE(contents.count(), 1);
+    QCOMPARE(contents.first(), (QVariantList{qsizetype(0), qsizetype(3), qsizetype(8)}));
+    QVERIFY(view.textRevision() > revision);
     QVERIFY(!view.isUndoAvailable());
+    QVERIFY(!view.isRedoAvailable());
+
+    QTest::keyClicks(&view, "x");
+    QCOMPARE(changes.count(), userEdits + 1);
 }
 
 void TestTextView::readOnlyViewRefusesCommands()
@@ -321,30 +200,6 @@ void TestTextView::readOnlyViewRefusesCommands()
     view.setReadOnly(false);
     QVERIFY(view.canShiftRight());
     QVERIFY(view.canShiftLeft());
-}
-
-void TestTextView::replaceTextStartsNewHistory()
-{
-    RuvoTextView view;
-    QSignalSpy changes(&view, &RuvoTextView::textDidChange);
-    QTest::keyClicks(&view, "abc");
-    view.selectAll();
-    view.shiftRight();
-    view.undo();
-    const int userEdits = changes.count();
-    QCOMPARE(view.redoActionName(), QStringLiteral("Shift Right"));
-
-    view.replaceText(QStringLiteral("new\u00a0text\u2028here"));
-    QCOMPARE(changes.count(), userEdits);
-    QVERIFY(!view.isUndoAvailable());
-    QVERIFY(!view.isRedoAvailable());
-    QCOMPARE(view.undoActionName(), QString());
-    QCOMPARE(view.redoActionName(), QString());
-    // no-break space and line separator come back as they went in
-    QCOMPARE(view.text(), QStringLiteral("new\u00a0text\u2028here"));
-
-    QTest::keyClicks(&view, "x");
-    QCOMPARE(changes.count(), userEdits + 1);
 }
 
 void TestTextView::tabStopsFollowFontAndWidth_data()
@@ -459,77 +314,6 @@ void TestTextView::keysExtendSelection()
     QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(view->selection().anchor, 6);
     QCOMPARE(view->cursorPosition(), 0);
-}
-
-void TestTextView::typedBreaksKeepTheFilesBreaks_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("typing in CRLF text") << "ab\r\ncd\r\n" << 1 << 0 << "x" << "axb\r\ncd\r\n";
-    QTest::newRow("Return in CRLF text") << "ab\r\ncd\r\n" << 2 << 0 << "\n" << "ab\r\n\r\ncd\r\n";
-    QTest::newRow("joining CRLF lines") << "ab\r\ncd\r\n" << 2 << 2 << "" << "abcd\r\n";
-    QTest::newRow("pasting lines into CRLF text") << "ab\r\n" << 0 << 0 << "1\n2\r\n" << "1\r\n2\r\nab\r\n";
-    QTest::newRow("Return in LF text") << "ab\ncd" << 1 << 0 << "\n" << "a\nb\ncd";
-    QTest::newRow("Return in lone-CR text") << "a\rb" << 1 << 0 << "\n" << "a\r\rb";
-    QTest::newRow("paragraph separator first: LF") << "a\u2029b\r\n" << 1 << 0 << "\n" << "a\n\u2029b\r\n";
-    QTest::newRow("mixed breaks beside an edit stay") << "a\r\nb\nc\rd" << 5 << 0 << "x" << "a\r\nb\nxc\rd";
-    QTest::newRow("no-break space and line separator stay") << "a\u00a0b\u2028c" << 3 << 0 << "x"
-                                                             << "a\u00a0bx\u2028c";
-    QTest::newRow("LF typed after a lone CR") << "x\ny\rz" << 4 << 1 << "\n" << "x\ny\r\n\n";
-    QTest::newRow("deleting between lone CR and LF") << "a\rb\nc" << 2 << 1 << "" << "a\r\n\nc";
-    QTest::newRow("select all and type") << "a\r\nb\r\n" << 0 << 6 << "q" << "q";
-}
-
-void TestTextView::typedBreaksKeepTheFilesBreaks()
-{
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, length);
-    QFETCH(QString, typed);
-    QFETCH(QString, expected);
-
-    RuvoTextView view;
-    view.replaceText(text);
-    select(&view, start, length);
-    if (typed.isEmpty())
-        view.deleteSelection();
-    else
-        view.insertText(typed);
-    QCOMPARE(view.text(), expected);
-    QCOMPARE(view.textStorage().toString(), expected);
-    view.undo();
-    QCOMPARE(view.text(), text);
-}
-
-void TestTextView::typingIsOneUndoStepUntilTheCaretMoves()
-{
-    RuvoTextView view;
-    view.replaceText(QStringLiteral("12"));
-    view.setCursorPosition(2);
-    QTest::keyClicks(&view, "abc");
-    QTest::keyClick(&view, Qt::Key_Backspace);
-    QTest::keyClick(&view, Qt::Key_Backspace);
-    QCOMPARE(view.text(), QStringLiteral("12a"));
-    view.moveCursor(QTextCursor::Start);
-    QTest::keyClicks(&view, "xy");
-    QTest::keyClick(&view, Qt::Key_Return);
-    QTest::keyClicks(&view, "z");
-    QCOMPARE(view.text(), QStringLiteral("xy\nz12a"));
-
-    const QStringList steps{QStringLiteral("xy\n12a"), QStringLiteral("xy12a"), QStringLiteral("12a"),
-                            QStringLiteral("12abc"), QStringLiteral("12")};
-    for (const QString &expected : steps) {
-        view.undo();
-        QCOMPARE(view.text(), expected);
-    }
-    QVERIFY(!view.isUndoAvailable());
-    view.redo();
-    QCOMPARE(view.text(), QStringLiteral("12abc"));
-    QCOMPARE(view.cursorPosition(), 5);
 }
 
 void TestTextView::inputMethodComposes()

@@ -202,7 +202,7 @@ void ContentViewTest::changesOfOneTurnRecomposeOnce()
     QTest::qWait(20);
     QCOMPARE(composed.size(), 1);
     QCOMPARE(shown.textView()->text(), QStringLiteral("one two"));
-    QCOMPARE(shown.content->editorView()->coordinator().parent.matches.size(), 1);
+    QCOMPARE(shown.content->editorView()->coordinator().inputs.matches.size(), 1);
 }
 
 void ContentViewTest::findBarStepsWrapAround_data()

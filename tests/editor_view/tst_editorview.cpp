@@ -67,6 +67,7 @@ private slots:
     void lineNumbersShowAndHideTheRuler();
     void matchesArePaintedBehindTheText_data();
     void matchesArePaintedBehindTheText();
+    void matchesFollowAnEditThatKeepsTheLength();
     void matchColoursFollowTheAppearance();
     void currentMatchIsRevealedOncePerSearchAndIndex();
     void closingTheFindBarReturnsFocusToTheText();
@@ -375,6 +376,38 @@ void EditorViewTest::matchesArePaintedBehindTheText()
     }
     QCOMPARE(shown.view()->text(), text);
     QVERIFY(shown.written.isEmpty()); // display only
+}
+
+// The matches shown move with the user's edit at once, though it keeps the
+// text's length, and the current one keeps its colour; the matches then
+// found in the new text replace them.
+void EditorViewTest::matchesFollowAnEditThatKeepsTheLength()
+{
+    ShownEditor shown(QStringLiteral("quartz quartz quartz"));
+    QVERIFY(shown.exposed);
+    shown.inputs.isSearchVisible = true;
+    shown.inputs.matches = parseMatches(QStringLiteral("0+6,7+6,14+6"));
+    shown.inputs.currentMatchIndex = 1;
+    shown.update();
+    const QColor orange = MacEditorView::currentMatchColor(shown.view()->palette());
+    const QColor yellow = MacEditorView::otherMatchColor(shown.view()->palette());
+
+    shown.view()->setSelection(0, 6);
+    shown.view()->insertText(QStringLiteral("QUARTX"));
+    QCOMPARE(shown.view()->textStorage().size(), 20);
+    using Painted = QList<std::pair<int, QColor>>;
+    QCOMPARE(paintedBackgrounds(shown.view()), (Painted{{7, orange}, {14, yellow}}));
+
+    shown.inputs.matches = parseMatches(QStringLiteral("7+6,14+6"));
+    shown.inputs.currentMatchIndex = 0;
+    shown.update();
+    QCOMPARE(paintedBackgrounds(shown.view()), (Painted{{7, orange}, {14, yellow}}));
+    // and again for the text before the edit, given back by an undo
+    shown.view()->undo();
+    shown.inputs.matches = parseMatches(QStringLiteral("0+6,7+6,14+6"));
+    shown.inputs.currentMatchIndex = 1;
+    shown.update();
+    QCOMPARE(paintedBackgrounds(shown.view()), (Painted{{0, yellow}, {7, orange}, {14, yellow}}));
 }
 
 void EditorViewTest::matchColoursFollowTheAppearance()

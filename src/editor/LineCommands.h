@@ -9,14 +9,15 @@
 
 namespace ruvo {
 
-// A replacement of whole lines computed from the text alone, so the line
-// commands can be tested without a view.
-struct LineEdit {
+// The line commands (Shift Right and Left, and the indentation Tab and Return
+// write), worked out from the text alone. Each command's result is a
+// replacement of whole lines.
+struct LineReplacement {
     TextRange range;     // the touched lines, including the last one's terminator
     QString replacement;
-    TextRange selection; // what to select afterwards: the whole replaced block
+    TextRange selection; // what to select afterwards: all of the replaced lines
 
-    friend bool operator==(const LineEdit &, const LineEdit &) = default;
+    friend bool operator==(const LineReplacement &, const LineReplacement &) = default;
 };
 
 // From the start of the first line touched by `range` to the end of the last
@@ -31,7 +32,7 @@ QString leadingIndentation(QStringView text, qsizetype location);
 QString indentUnit(int tabWidth, bool tabInsertsSpaces);
 
 // Empty when no line would change.
-std::optional<LineEdit> shiftRightEdit(QStringView text, TextRange selection, QStringView unit);
-std::optional<LineEdit> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth);
+std::optional<LineReplacement> shiftRightEdit(QStringView text, TextRange selection, QStringView unit);
+std::optional<LineReplacement> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth);
 
 } // namespace ruvo

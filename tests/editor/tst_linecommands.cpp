@@ -1,4 +1,4 @@
-#include "editor/LineEdit.h"
+#include "editor/LineCommands.h"
 
 #include <QTest>
 
@@ -14,14 +14,14 @@ char *toString(const TextRange &range)
 
 namespace {
 
-QString applied(QString text, const LineEdit &edit)
+QString applied(QString text, const LineReplacement &edit)
 {
     return text.replace(edit.range.location, edit.range.length, edit.replacement);
 }
 
 } // namespace
 
-class TestLineEdit : public QObject {
+class TestLineCommands : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,7 +34,7 @@ private slots:
     void repeatedShiftActsOnSameLines();
 };
 
-void TestLineEdit::leadingIndentation_data()
+void TestLineCommands::leadingIndentation_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("location");
@@ -53,7 +53,7 @@ void TestLineEdit::leadingIndentation_data()
     QTest::newRow("empty document") << "" << qsizetype(0) << "";
 }
 
-void TestLineEdit::leadingIndentation()
+void TestLineCommands::leadingIndentation()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, location);
@@ -71,7 +71,7 @@ static void addShiftColumns()
     QTest::addColumn<TextRange>("expectedSelection");
 }
 
-static void checkShift(const std::optional<LineEdit> &edit)
+static void checkShift(const std::optional<LineReplacement> &edit)
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -85,7 +85,7 @@ static void checkShift(const std::optional<LineEdit> &edit)
     QCOMPARE(edit->selection, expectedSelection);
 }
 
-void TestLineEdit::shiftRight_data()
+void TestLineCommands::shiftRight_data()
 {
     addShiftColumns();
     QTest::addColumn<QString>("unit");
@@ -112,12 +112,19 @@ void TestLineEdit::shiftRight_data()
         << "a\r\nb\r\n" << TextRange{0, 6} << "\ta\r\n\tb\r\n" << TextRange{0, 8} << "\t";
     QTest::newRow("CRLF line holding only CR is blank")
         << "a\r\n\r\nb" << TextRange{0, 6} << "\ta\r\n\r\n\tb" << TextRange{0, 8} << "\t";
+    // every break of the text ends a line for the commands too
+    QTest::newRow("lone CR lines")
+        << "a\rb\rc" << TextRange{0, 5} << "\ta\r\tb\r\tc" << TextRange{0, 8} << "\t";
+    QTest::newRow("paragraph separator lines")
+        << "a\u2029b" << TextRange{0, 3} << "\ta\u2029\tb" << TextRange{0, 5} << "\t";
+    QTest::newRow("selection ending after a lone CR leaves the next line")
+        << "a\rb" << TextRange{0, 2} << "\ta\rb" << TextRange{0, 3} << "\t";
     QTest::newRow("only blank lines") << "  \n\t\n" << TextRange{0, 5} << "  \n\t\n" << TextRange{} << "\t";
     QTest::newRow("caret on the empty last line") << "a\n" << TextRange{2, 0} << "a\n" << TextRange{} << "\t";
     QTest::newRow("empty document") << "" << TextRange{0, 0} << "" << TextRange{} << "\t";
 }
 
-void TestLineEdit::shiftRight()
+void TestLineCommands::shiftRight()
 {
     QFETCH(QString, text);
     QFETCH(TextRange, selection);
@@ -125,7 +132,7 @@ void TestLineEdit::shiftRight()
     checkShift(shiftRightEdit(text, selection, unit));
 }
 
-void TestLineEdit::shiftLeft_data()
+void TestLineCommands::shiftLeft_data()
 {
     addShiftColumns();
     QTest::addColumn<int>("tabWidth");
@@ -146,7 +153,7 @@ void TestLineEdit::shiftLeft_data()
     QTest::newRow("empty document") << "" << TextRange{0, 0} << "" << TextRange{} << 4;
 }
 
-void TestLineEdit::shiftLeft()
+void TestLineCommands::shiftLeft()
 {
     QFETCH(QString, text);
     QFETCH(TextRange, selection);
@@ -154,14 +161,14 @@ void TestLineEdit::shiftLeft()
     checkShift(shiftLeftEdit(text, selection, tabWidth));
 }
 
-void TestLineEdit::repeatedShiftActsOnSameLines()
+void TestLineCommands::repeatedShiftActsOnSameLines()
 {
     // The selection left behind may end with a line feed; the next shift must
     // still take exactly the same lines.
     QString text = QStringLiteral("a\nb\nc");
     TextRange selection{0, 3};
     for (int round = 0; round < 2; ++round) {
-        const std::optional<LineEdit> edit = shiftRightEdit(text, selection, u"\t");
+        const std::optional<LineReplacement> edit = shiftRightEdit(text, selection, u"\t");
         QVERIFY(edit.has_value());
         text = applied(text, *edit);
         selection = edit->selection;
@@ -170,5 +177,5 @@ void TestLineEdit::repeatedShiftActsOnSameLines()
     QCOMPARE(selection, (TextRange{0, 8}));
 }
 
-QTEST_APPLESS_MAIN(TestLineEdit)
-#include "tst_lineedit.moc"
+QTEST_APPLESS_MAIN(TestLineCommands)
+#include "tst_linecommands.moc"

@@ -1,4 +1,4 @@
-#include "editor/LineEdit.h"
+#include "editor/LineCommands.h"
 
 #include "text/LineBreaks.h"
 
@@ -34,22 +34,24 @@ qsizetype lineEnd(QStringView text, qsizetype position)
     return position + 1;
 }
 
-// Rebuilds `block` piece by piece, split at line feeds only: a CR before the
-// LF stays at the end of its piece.
+// Rebuilds `lines` line by line, each line handed over without its break
+// (a "\r\n" is one break), the breaks kept as they were.
 template <typename Transform>
-QString mapPieces(QStringView block, Transform transform)
+QString mapLines(QStringView lines, Transform transform)
 {
     QString result;
-    result.reserve(block.size() + block.size() / 8 + 16);
+    result.reserve(lines.size() + lines.size() / 8 + 16);
     qsizetype start = 0;
     for (;;) {
-        const qsizetype lineFeed = block.indexOf(u'\n', start);
-        const qsizetype stop = lineFeed < 0 ? block.size() : lineFeed;
-        transform(block.sliced(start, stop - start), result);
-        if (lineFeed < 0)
+        qsizetype stop = start;
+        while (stop < lines.size() && !isLineBreak(lines[stop].unicode()))
+            ++stop;
+        transform(lines.sliced(start, stop - start), result);
+        if (stop == lines.size())
             return result;
-        result += u'\n';
-        start = lineFeed + 1;
+        const qsizetype next = lineEnd(lines, stop);
+        result += lines.sliced(stop, next - stop);
+        start = next;
     }
 }
 
@@ -69,23 +71,23 @@ QStringView outdented(QStringView piece, int tabWidth)
 }
 
 // The lines a line command acts on. A selection that ends just after a line
-// feed leaves the line after it alone, even when the lines it does hold end
+// break leaves the line after it alone, even when the lines it does hold end
 // in an empty one.
 TextRange commandLines(QStringView text, TextRange selection)
 {
     const qsizetype start = clampedPosition(text, selection.location);
     qsizetype end = clampedPosition(text, selection.end());
-    if (end > start && text[end - 1] == u'\n')
+    if (end > start && isLineBreak(text[end - 1].unicode()))
         --end;
     return lineRange(text, {start, end - start});
 }
 
-std::optional<LineEdit> editIfChanged(TextRange block, QStringView original, QString replacement)
+std::optional<LineReplacement> editIfChanged(TextRange touched, QStringView original, QString replacement)
 {
     if (replacement == original)
         return std::nullopt;
-    const TextRange selection{block.location, replacement.size()};
-    return LineEdit{block, std::move(replacement), selection};
+    const TextRange selection{touched.location, replacement.size()};
+    return LineReplacement{touched, std::move(replacement), selection};
 }
 
 } // namespace
@@ -117,26 +119,26 @@ QString indentUnit(int tabWidth, bool tabInsertsSpaces)
     return tabInsertsSpaces ? QString(std::max(1, tabWidth), u' ') : QStringLiteral("\t");
 }
 
-std::optional<LineEdit> shiftRightEdit(QStringView text, TextRange selection, QStringView unit)
+std::optional<LineReplacement> shiftRightEdit(QStringView text, TextRange selection, QStringView unit)
 {
-    const TextRange block = commandLines(text, selection);
-    const QStringView original = text.sliced(block.location, block.length);
-    QString replacement = mapPieces(original, [unit](QStringView piece, QString &out) {
+    const TextRange touched = commandLines(text, selection);
+    const QStringView original = text.sliced(touched.location, touched.length);
+    QString replacement = mapLines(original, [unit](QStringView piece, QString &out) {
         if (!isBlank(piece))
             out += unit;
         out += piece;
     });
-    return editIfChanged(block, original, std::move(replacement));
+    return editIfChanged(touched, original, std::move(replacement));
 }
 
-std::optional<LineEdit> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth)
+std::optional<LineReplacement> shiftLeftEdit(QStringView text, TextRange selection, int tabWidth)
 {
-    const TextRange block = commandLines(text, selection);
-    const QStringView original = text.sliced(block.location, block.length);
-    QString replacement = mapPieces(original, [tabWidth](QStringView piece, QString &out) {
+    const TextRange touched = commandLines(text, selection);
+    const QStringView original = text.sliced(touched.location, touched.length);
+    QString replacement = mapLines(original, [tabWidth](QStringView piece, QString &out) {
         out += outdented(piece, tabWidth);
     });
-    return editIfChanged(block, original, std::move(replacement));
+    return editIfChanged(touched, original, std::move(replacement));
 }
 
 } // namespace ruvo
