@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <climits>
 #include <vector>
 
 struct cmark_node;
@@ -87,6 +88,7 @@ private:
     void beginTable(cmark_node *node);
     void insertTable(int rows, int columns, int headerRows);
     void beginTableCell();
+    void beginTableTextRow();
     void addBottomSpacing(qreal pixels);
 
     // Inlines.
@@ -142,6 +144,7 @@ private:
     int m_row = -1;
     int m_column = -1;
     bool m_headerRow = false;
+    int m_tableRowsShown = INT_MAX; // of the Markdown table being built; the rest are lines of text
 
     // Raw HTML lists and preformatted text.
     std::vector<int> m_htmlListNumbers; // per open list: the next number; 0 for bullets
