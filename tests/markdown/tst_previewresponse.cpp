@@ -95,6 +95,7 @@ class TestPreviewResponse : public QObject {
 private slots:
     void keysAnswerWhileHostileDocumentsBuild_data();
     void keysAnswerWhileHostileDocumentsBuild();
+    void keysAnswerWhileManyMatchesAreFound();
 };
 
 void TestPreviewResponse::keysAnswerWhileHostileDocumentsBuild_data()
@@ -171,6 +172,31 @@ void TestPreviewResponse::keysAnswerWhileHostileDocumentsBuild()
     QVERIFY(longestBlock(document) <= 64 * 1024);
     // Answering within 100 ms is measured in an optimised build (bench_hostilemarkdown); this
     // build has sanitizers, several times slower, so the bound here only catches a freeze.
+    QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+}
+
+// One letter in the find bar over a paragraph of 100,000 matches.
+void TestPreviewResponse::keysAnswerWhileManyMatchesAreFound()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    auto *preview = new MarkdownPreviewView({});
+    layout->addWidget(field);
+    layout->addWidget(preview);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy rendered(preview, &MarkdownPreviewView::rendered);
+    preview->updateView({QStringLiteral("ab ").repeated(100'000), std::nullopt});
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 60'000);
+
+    const qint64 longest = longestKeyWait(*field, [&] {
+        preview->setSearch({QStringLiteral("a"), 50'000, Qt::red, Qt::yellow, {}});
+    }, [] { return true; }, 0);
+    qInfo("longest wait for a key: %lld ms", longest);
+    QCOMPARE(preview->matchEmphasis().matches().size(), 100'000);
+    QCOMPARE(preview->matchEmphasis().current(), 50'000);
     QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1 ms").arg(longest)));
 }
 
