@@ -3,8 +3,10 @@
 // For each, the time to build the document and to lay it all out at a
 // window's width, and the longest the preview's window leaves the event
 // loop waiting while it shows the document (from the new text until the
-// layout has run on for a while): that should stay under 100 ms.
+// layout has run on for a while): that should stay under 100 ms. The PDF
+// export of each, in the same forms, ends in bounded time too.
 
+#include "export/MarkdownPDFExporter.h"
 #include "markdown/MarkdownPreviewView.h"
 #include "markdown/MarkdownRenderer.h"
 
@@ -34,6 +36,10 @@ QList<Hostile> hostileDocuments()
     QString rows = QStringLiteral("| a | b | c |\n|---|---|---|\n");
     for (int row = 0; row < 50'000; ++row)
         rows += QStringLiteral("| %1 | two | three |\n").arg(row);
+    QString htmlRows = QStringLiteral("<table>\n<tr><th>a</th><th>b</th></tr>\n");
+    for (int row = 0; row < 50'000; ++row)
+        htmlRows += QStringLiteral("<tr><td>%1</td><td>two</td></tr>\n").arg(row);
+    htmlRows += QStringLiteral("</table>\n");
     QString header = QStringLiteral("|");
     QString rule = QStringLiteral("|");
     QString cells = QStringLiteral("|");
@@ -50,6 +56,7 @@ QList<Hostile> hostileDocuments()
     return {{"16 nested quotes", quotes},
             {"2,000-line quote staircase", staircase},
             {"50,000-row table", rows},
+            {"50,000-row HTML table", htmlRows},
             {"5,000-column table", columns},
             {"4.5 MB paragraph of backtick runs", backticks}};
 }
@@ -89,7 +96,7 @@ int main(int argc, char **argv)
     ruvo::MarkdownPreviewView preview({});
     preview.resize(800, 600);
     preview.show();
-    std::printf("%-36s %10s %10s %8s %10s\n", "document", "build s", "layout s", "blocks", "stall ms");
+    std::printf("%-36s %10s %10s %8s %10s %8s\n", "document", "build s", "layout s", "blocks", "stall ms", "pdf s");
     for (const Hostile &hostile : hostileDocuments()) {
         QElapsedTimer timer;
         timer.start();
@@ -102,8 +109,11 @@ int main(int argc, char **argv)
         const double layout = timer.nsecsElapsed() / 1e9;
         preview.updateView({QStringLiteral("# Before"), std::nullopt});
         const qint64 stall = longestStall(preview, hostile.markdown);
-        std::printf("%-36s %10.3f %10.3f %8d %10lld\n", hostile.name, build, layout, document->blockCount(),
-                    static_cast<long long>(stall));
+        timer.restart();
+        const bool exported = ruvo::MarkdownPDFExporter::renderPDF(hostile.markdown, std::nullopt, {}).has_value();
+        const double pdf = exported ? timer.nsecsElapsed() / 1e9 : -1;
+        std::printf("%-36s %10.3f %10.3f %8d %10lld %8.2f\n", hostile.name, build, layout, document->blockCount(),
+                    static_cast<long long>(stall), pdf);
         std::fflush(stdout);
     }
     return 0;

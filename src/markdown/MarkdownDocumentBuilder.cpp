@@ -945,33 +945,40 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
             }
             continue;
         }
+        const bool inTable = m_table || m_htmlTableAsText;
         if (name == u"table") {
-            if (start && !m_table)
+            if (start && !inTable)
                 beginHtmlTable(tokens, i + 1);
-            else if (!start && m_table)
-                endTable();
+            else if (!start && inTable)
+                endHtmlTable();
             blockOpen = false;
             continue;
         }
         if (name == u"tr" || name == u"thead" || name == u"tbody" || name == u"tfoot") {
-            if (start && name == u"tr" && m_table) {
+            if (start && name == u"tr" && inTable) {
                 ++m_row;
                 m_column = -1;
+                if (m_row >= m_tableRowsShown)
+                    beginTableTextRow();
             }
             blockOpen = false;
             continue;
         }
         if (name == u"td" || name == u"th") {
-            if (start && m_table) {
-                // Cells before any <tr> make a first row of their own.
-                m_row = qMax(m_row, 0);
+            if (start && inTable) {
                 m_headerRow = name == u"th";
+                // Cells before any <tr> make a first row of their own.
+                if (m_row < 0) {
+                    m_row = 0;
+                    if (m_row >= m_tableRowsShown)
+                        beginTableTextRow();
+                }
                 beginTableCell();
                 blockOpen = !m_blockFresh;
             } else if (!start) {
                 m_inline = {};
                 invalidateCharFormat();
-                blockOpen = m_table != nullptr;
+                blockOpen = inTable;
             }
             continue;
         }
@@ -979,8 +986,8 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
         addInlineHtml(token);
     }
     // What the block left open ends with it.
-    if (m_table)
-        endTable();
+    if (m_table || m_htmlTableAsText)
+        endHtmlTable();
     m_inPre = false;
     m_inline = {};
     invalidateCharFormat();
@@ -1020,7 +1027,20 @@ void MarkdownDocumentBuilder::beginHtmlTable(const QList<HtmlToken> &tokens, qsi
         m_blockFresh = true;
         return;
     }
-    insertTable(rows, columns, headerFirst ? 1 : 0);
+    m_tableRowsShown = columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+    m_htmlTableAsText = m_tableRowsShown < rows;
+    if (m_tableRowsShown > 0)
+        insertTable(m_tableRowsShown, columns, headerFirst ? 1 : 0);
+}
+
+void MarkdownDocumentBuilder::endHtmlTable()
+{
+    if (m_table)
+        endTable();
+    else if (m_row >= m_tableRowsShown)
+        addBottomSpacing(em(m_theme.paragraphSpacing));
+    m_htmlTableAsText = false;
+    m_tableRowsShown = INT_MAX;
 }
 
 void MarkdownDocumentBuilder::endTable()

@@ -82,6 +82,7 @@ private:
     void addHtmlBlock(const QString &html);
     void beginHtmlTable(const QList<HtmlToken> &tokens, qsizetype from);
     void endTable();
+    void endHtmlTable();
     void beginQuote();
     void endFrame();
     void collapseEmptyBlock();
@@ -144,7 +145,8 @@ private:
     int m_row = -1;
     int m_column = -1;
     bool m_headerRow = false;
-    int m_tableRowsShown = INT_MAX; // of the Markdown table being built; the rest are lines of text
+    int m_tableRowsShown = INT_MAX; // of the table being built; the rest are lines of text
+    bool m_htmlTableAsText = false; // an HTML table goes on past its shown rows
 
     // Raw HTML lists and preformatted text.
     std::vector<int> m_htmlListNumbers; // per open list: the next number; 0 for bullets

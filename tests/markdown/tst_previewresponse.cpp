@@ -1,4 +1,5 @@
 #include "markdown/MarkdownPreviewView.h"
+#include "markdown/MarkdownRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -96,6 +97,7 @@ private slots:
     void keysAnswerWhileHostileDocumentsBuild_data();
     void keysAnswerWhileHostileDocumentsBuild();
     void keysAnswerWhileManyMatchesAreFound();
+    void quotesPastTwoLevelsAreIndented();
 };
 
 void TestPreviewResponse::keysAnswerWhileHostileDocumentsBuild_data()
@@ -118,6 +120,11 @@ void TestPreviewResponse::keysAnswerWhileHostileDocumentsBuild_data()
     for (int row = 0; row < 50'000; ++row)
         rows += QStringLiteral("| %1 | two | three |\n").arg(row);
     QTest::newRow("50,000-row table") << rows << QStringLiteral("49999 | two | three") << true;
+
+    QString htmlRows = QStringLiteral("<table>\n<tr><th>a</th><th>b</th></tr>\n");
+    for (int row = 0; row < 50'000; ++row)
+        htmlRows += QStringLiteral("<tr><td>%1</td><td>two</td></tr>\n").arg(row);
+    QTest::newRow("50,000-row HTML table") << htmlRows + QStringLiteral("</table>\n") << QStringLiteral("49999 | two") << true;
 
     QString header = QStringLiteral("|");
     QString rule = QStringLiteral("|");
@@ -198,6 +205,26 @@ void TestPreviewResponse::keysAnswerWhileManyMatchesAreFound()
     QCOMPARE(preview->matchEmphasis().matches().size(), 100'000);
     QCOMPARE(preview->matchEmphasis().current(), 50'000);
     QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+}
+
+void TestPreviewResponse::quotesPastTwoLevelsAreIndented()
+{
+    const auto document = renderMarkdown(QStringLiteral("> a\n>> b\n>>> c\n>>>> d\n"), {});
+    QTextBlock block = document->begin();
+    QMap<QString, std::pair<int, qreal>> placed; // frames around each line, its left margin
+    for (; block.isValid(); block = block.next()) {
+        int frames = 0;
+        for (QTextFrame *frame = document->frameAt(block.position()); frame != document->rootFrame(); frame = frame->parentFrame())
+            ++frames;
+        placed.insert(block.text(), {frames, block.blockFormat().leftMargin()});
+    }
+    QCOMPARE(placed.value(QStringLiteral("a")).first, 1);
+    QCOMPARE(placed.value(QStringLiteral("b")).first, 2);
+    QCOMPARE(placed.value(QStringLiteral("c")).first, 2);
+    QCOMPARE(placed.value(QStringLiteral("d")).first, 2);
+    QCOMPARE(placed.value(QStringLiteral("b")).second, 0.0);
+    QVERIFY(placed.value(QStringLiteral("c")).second > 0);
+    QCOMPARE(placed.value(QStringLiteral("d")).second, 2 * placed.value(QStringLiteral("c")).second);
 }
 
 QTEST_MAIN(TestPreviewResponse)
