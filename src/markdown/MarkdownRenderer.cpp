@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTextFrame>
 
+#include <mutex>
+
 namespace ruvo {
 
 namespace {
@@ -22,7 +24,9 @@ class MarkdownTree {
 public:
     explicit MarkdownTree(const QString &markdown)
     {
-        cmark_gfm_core_extensions_ensure_registered();
+        // Registering is not safe to race, and previews build on worker threads.
+        static std::once_flag registered;
+        std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
         m_parser = cmark_parser_new(CMARK_OPT_DEFAULT);
         for (const char *name : {"table", "strikethrough", "tasklist", "autolink"}) {
             if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
