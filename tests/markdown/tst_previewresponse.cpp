@@ -98,6 +98,7 @@ private slots:
     void keysAnswerWhileHostileDocumentsBuild();
     void keysAnswerWhileManyMatchesAreFound();
     void quotesPastTwoLevelsAreIndented();
+    void theLastTextWinsAndAClosedViewTakesNothing();
 };
 
 void TestPreviewResponse::keysAnswerWhileHostileDocumentsBuild_data()
@@ -225,6 +226,37 @@ void TestPreviewResponse::quotesPastTwoLevelsAreIndented()
     QCOMPARE(placed.value(QStringLiteral("b")).second, 0.0);
     QVERIFY(placed.value(QStringLiteral("c")).second > 0);
     QCOMPARE(placed.value(QStringLiteral("d")).second, 2 * placed.value(QStringLiteral("c")).second);
+}
+
+// Texts long enough to be built off the UI thread, changed while they build.
+void TestPreviewResponse::theLastTextWinsAndAClosedViewTakesNothing()
+{
+    const auto longText = [](const QString &word) { return (word + u' ').repeated(20'000); };
+    {
+        MarkdownPreviewView preview({});
+        QSignalSpy rendered(&preview, &MarkdownPreviewView::rendered);
+        preview.updateView({longText(QStringLiteral("first")), std::nullopt});
+        preview.updateView({longText(QStringLiteral("second")), std::nullopt});
+        preview.updateView({longText(QStringLiteral("third")), std::nullopt});
+        QTRY_VERIFY_WITH_TIMEOUT(preview.document()->toPlainText().startsWith(QStringLiteral("third")), 30'000);
+        QTest::qWait(200);
+        QVERIFY(preview.document()->toPlainText().startsWith(QStringLiteral("third")));
+        // The first build is shown when it ends, the second never, the third last.
+        QCOMPARE(rendered.count(), 2);
+        // A short text is shown at once, and a longer one still building is dropped.
+        preview.updateView({longText(QStringLiteral("fourth")), std::nullopt});
+        preview.updateView({QStringLiteral("short"), std::nullopt});
+        QCOMPARE(preview.document()->toPlainText(), QStringLiteral("short"));
+        QTest::qWait(500);
+        QCOMPARE(preview.document()->toPlainText(), QStringLiteral("short"));
+    }
+    {
+        // Closed while its build runs: the result finds nobody.
+        auto preview = std::make_unique<MarkdownPreviewView>(MarkdownPreviewView::OpenTextFile{});
+        preview->updateView({longText(QStringLiteral("gone")), std::nullopt});
+        preview.reset();
+        QTest::qWait(500);
+    }
 }
 
 QTEST_MAIN(TestPreviewResponse)
