@@ -99,6 +99,10 @@ void TestImagePrefetch::initTestCase()
     // The status is not looked at: an image is an image, an error page is nothing.
     m_server.route(QStringLiteral("/image-with-404.png"), {404, "image/png", imageBytes(8, 8)});
     m_server.route(QStringLiteral("/hang.png"), {200, {}, {}, LocalHttpServer::Behaviour::NeverAnswer});
+    m_server.route(QStringLiteral("/to-zero.png"), {302, "text/html", {}, {}, 0, "file:///dev/zero"});
+    m_server.route(QStringLiteral("/to-file.png"),
+                   {302, "text/html", {}, {}, 0, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png"))).toEncoded()});
+    m_server.route(QStringLiteral("/to-image.png"), {302, "text/html", {}, {}, 0, m_server.url(QStringLiteral("/image.png")).toEncoded()});
     m_server.route(QStringLiteral("/endless.png"), {200, {}, {}, LocalHttpServer::Behaviour::EndlessBody});
 }
 
@@ -168,6 +172,10 @@ void TestImagePrefetch::load_data()
     QTest::newRow("web image") << m_server.url(QStringLiteral("/image.png")) << QSize(64, 48);
     QTest::newRow("404 page") << m_server.url(QStringLiteral("/missing.png")) << QSize();
     QTest::newRow("image sent with 404") << m_server.url(QStringLiteral("/image-with-404.png")) << QSize(8, 8);
+    // Redirects lead only to other web addresses, never to a file.
+    QTest::newRow("redirect to a device") << m_server.url(QStringLiteral("/to-zero.png")) << QSize();
+    QTest::newRow("redirect to a file") << m_server.url(QStringLiteral("/to-file.png")) << QSize();
+    QTest::newRow("redirect to a web image") << m_server.url(QStringLiteral("/to-image.png")) << QSize(64, 48);
     QTest::newRow("nobody listening") << QUrl(QStringLiteral("http://127.0.0.1:1/x.png")) << QSize();
 }
 
