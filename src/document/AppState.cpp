@@ -43,6 +43,12 @@ void AppState::setWindowTitle(const QString &title) { assign(m_windowTitle, titl
 void AppState::setPrefetchingImages(bool on) { assign(m_isPrefetchingImages, on, &AppState::prefetchingImagesChanged); }
 void AppState::setPrefetchCompleted(int count) { assign(m_prefetchCompleted, count, &AppState::prefetchCompletedChanged); }
 void AppState::setPrefetchTotal(int count) { assign(m_prefetchTotal, count, &AppState::prefetchTotalChanged); }
+
+void AppState::cancelPrefetch()
+{
+    prefetchCancelled = true;
+    emit prefetchCancelRequested();
+}
 void AppState::setDirty(bool dirty) { assign(m_isDirty, dirty, &AppState::dirtyChanged); }
 
 void AppState::setSearchText(const QString &text)

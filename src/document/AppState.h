@@ -68,6 +68,8 @@ public:
     void setPrefetchCompleted(int count);
     int prefetchTotal() const { return m_prefetchTotal; }
     void setPrefetchTotal(int count);
+    // The export's image fetch is to stop now (its sheet's Cancel, Escape or close).
+    void cancelPrefetch();
 
     // Plain fields: they notify nobody.
     bool prefetchCancelled = false;
@@ -110,6 +112,7 @@ signals:
     void prefetchingImagesChanged(bool on);
     void prefetchCompletedChanged(int count);
     void prefetchTotalChanged(int count);
+    void prefetchCancelRequested();
     // Sent after every successful save.
     void didSave(const QUrl &url);
 

@@ -31,6 +31,8 @@ ImagePrefetch::ImagePrefetch(AppState &state, const QList<QUrl> &urls, Completio
     connect(&m_sheetDelay, &QTimer::timeout, this, [this] { m_state.setPrefetchingImages(true); });
     m_sheetDelay.start(kSheetDelayMs);
 
+    connect(&state, &AppState::prefetchCancelRequested, this, &ImagePrefetch::cancel);
+
     for (const QUrl &url : urls) {
         ImageLoad *load = loadImage(url, limits, this);
         m_pending.insert(load);
@@ -49,19 +51,28 @@ void ImagePrefetch::onLoaded(ImageLoad *load, const QUrl &url, const std::option
     else
         m_result.failed.append(url);
     m_state.setPrefetchCompleted(m_state.prefetchCompleted() + 1);
-    if (m_state.prefetchCancelled) {
-        for (ImageLoad *pending : std::as_const(m_pending)) {
-            pending->cancel();
-            pending->deleteLater();
-        }
-        m_pending.clear();
-    }
-    if (m_pending.isEmpty())
+    if (m_state.prefetchCancelled)
+        cancel();
+    else if (m_pending.isEmpty())
         finish();
+}
+
+// Reads and requests still under way are abandoned, not waited for.
+void ImagePrefetch::cancel()
+{
+    if (m_finished)
+        return;
+    for (ImageLoad *pending : std::as_const(m_pending)) {
+        pending->cancel();
+        pending->deleteLater();
+    }
+    m_pending.clear();
+    finish();
 }
 
 void ImagePrefetch::finish()
 {
+    m_finished = true;
     m_result.wasCancelled = m_state.prefetchCancelled;
     m_sheetDelay.stop();
     m_state.setPrefetchingImages(false);

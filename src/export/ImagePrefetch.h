@@ -17,7 +17,7 @@ class ImageLoad;
 
 // The fetch of every image of one document for a Markdown PDF export. It
 // drives the document's progress counters and, after kSheetDelayMs, its
-// progress sheet; the sheet's Cancel is looked at after each finished image.
+// progress sheet; the sheet's Cancel stops it at once.
 // It is owned by the document: closing the window stops it silently.
 class ImagePrefetch : public QObject {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
 
 private:
     void onLoaded(ImageLoad *load, const QUrl &url, const std::optional<MarkdownImage> &image);
+    void cancel();
     void finish();
 
     AppState &m_state;
@@ -37,6 +38,7 @@ private:
     PrefetchedImages m_result;
     QSet<ImageLoad *> m_pending;
     QTimer m_sheetDelay;
+    bool m_finished = false;
 };
 
 // Fetches all images of the document's text at once, files and web images

@@ -1,9 +1,9 @@
 #include "images/ImageLoad.h"
 
 #include "images/ImageDecoding.h"
+#include "platform/FileReader.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
@@ -14,6 +14,9 @@
 namespace ruvo {
 
 namespace {
+
+// Small enough that a cancelled read stops soon.
+constexpr qsizetype kReadBlockBytes = qsizetype(1) << 20;
 
 // Reading and decoding are mostly CPU work; a pool of our own keeps them
 // from queueing behind unrelated work in the global pool.
@@ -42,15 +45,27 @@ bool bodyArrived(const QNetworkReply &reply)
 
 } // namespace
 
-std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits)
+std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits,
+                                           const std::atomic<bool> *cancelled)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxBytes)
+    // Only a regular file opens, and opening never waits (a named pipe); the
+    // cap holds whatever size the file reports, as files the kernel makes up
+    // as they are read report none.
+    const FileReader reader(QUrl::fromLocalFile(path));
+    if (!reader.isOpen() || reader.sizeHint() > limits.maxBytes)
         return std::nullopt;
-    // Mapped when the file system allows it, read otherwise.
-    if (uchar *mapped = file.map(0, file.size()))
-        return decodeImage(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()), limits);
-    return decodeImage(file.readAll(), limits);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(reader.sizeHint()));
+    bool abandoned = false;
+    const std::optional<QString> failure = reader.readBlocks(0, -1, kReadBlockBytes, [&](QByteArrayView block) {
+        abandoned = bytes.size() + block.size() > limits.maxBytes || (cancelled && *cancelled);
+        if (!abandoned)
+            bytes.append(block);
+        return !abandoned;
+    });
+    if (failure || abandoned)
+        return std::nullopt;
+    return decodeImage(bytes, limits);
 }
 
 // Carries a worker's result back to the main thread. The load may be gone by
@@ -112,7 +127,9 @@ void ImageLoad::runOffThread(std::function<std::optional<MarkdownImage>()> work)
 
 void ImageLoad::startFileRead()
 {
-    runOffThread([path = m_url.toLocalFile(), limits = m_limits] { return readImageFile(path, limits); });
+    runOffThread([path = m_url.toLocalFile(), limits = m_limits, delivery = m_delivery] {
+        return readImageFile(path, limits, &delivery->cancelled);
+    });
 }
 
 void ImageLoad::startRequest()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +30,7 @@ public:
     ~ImageLoad() override;
 
     const QUrl &url() const { return m_url; }
-    // Aborts a network request at once; a file read that has begun completes
-    // and its result is dropped. No finished() follows.
+    // Aborts a network request or a file read at once. No finished() follows.
     void cancel();
 
 signals:
@@ -56,8 +56,10 @@ private:
 };
 
 // The image in a file, read and decoded within the limits; nothing when it
-// cannot be read or holds no image. Safe on any thread.
-std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits = {});
+// is no regular file, cannot be read, holds no image or `cancelled` is
+// raised while it is read. Safe on any thread.
+std::optional<MarkdownImage> readImageFile(const QString &path, const ImageLoadLimits &limits = {},
+                                           const std::atomic<bool> *cancelled = nullptr);
 
 // Starts loading one image; the caller owns the result (or gives it a parent).
 ImageLoad *loadImage(const QUrl &url, const ImageLoadLimits &limits = {}, QObject *parent = nullptr);

@@ -67,10 +67,10 @@ std::optional<MarkdownImage> MarkdownImageLoader::fileImage(const QUrl &url, con
         if (entry->modified == info.lastModified() && entry->size == info.size())
             return entry->image;
     }
+    // A file that holds no image is remembered too: each layout asks again,
+    // and reading it again up to the cap would cost as much each time.
     const auto image = readImageFile(info.absoluteFilePath(), m_limits);
-    if (!image)
-        return std::nullopt;
-    m_fileImages.insert(key, new FileEntry{*image, info.lastModified(), info.size()}, costOf(*image));
+    m_fileImages.insert(key, new FileEntry{image, info.lastModified(), info.size()}, image ? costOf(*image) : 1);
     return image;
 }
 

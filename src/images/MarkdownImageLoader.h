@@ -42,7 +42,7 @@ signals:
 
 private:
     struct FileEntry {
-        MarkdownImage image;
+        std::optional<MarkdownImage> image;
         QDateTime modified;
         qint64 size = 0;
     };

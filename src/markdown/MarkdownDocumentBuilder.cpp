@@ -20,11 +20,18 @@ namespace ruvo {
 
 namespace {
 
-// Deeper quotes are shown without further bars, deeper lists without further
-// indentation: the document's layout recurses per frame, and the page would
-// have no width left anyway.
-constexpr int kMaxQuoteDepth = 16;
+// Deeper quotes are shown by indentation alone, deeper lists without further
+// indentation: the document lays out each frame again for every frame
+// around it, so nested frames cost in powers of their depth, and the page
+// would have no width left anyway.
+constexpr int kMaxQuoteDepth = 2;
 constexpr int kMaxIndentLevel = 12;
+// A table is laid out whole, all its cells at once, so the rows beyond this
+// many cells, and every row of a table wider than the page can show, are
+// written as lines of text instead.
+constexpr int kMaxTableCells = 600;
+constexpr int kMaxTableColumns = 64;
+constexpr int kMaxBlockLength = 64 * 1024;
 // The document finds a new frame's place among its siblings one by one, so
 // top-level content moves into a new invisible frame every so many frames.
 constexpr int kFramesPerContainer = 32;
@@ -300,6 +307,8 @@ void MarkdownDocumentBuilder::enter(cmark_node *node, cmark_iter *iter)
         ++m_row;
         m_column = -1;
         m_headerRow = cmark_gfm_extensions_get_table_row_is_header(node);
+        if (m_row >= m_tableRowsShown)
+            beginTableTextRow();
     } else if (hasTypeString(node, "table_cell")) {
         beginTableCell();
     }
@@ -354,6 +363,9 @@ void MarkdownDocumentBuilder::leave(cmark_node *node)
     } else if (hasTypeString(node, "table")) {
         if (m_table)
             endTable();
+        else if (m_row >= m_tableRowsShown)
+            addBottomSpacing(em(m_theme.paragraphSpacing));
+        m_tableRowsShown = INT_MAX;
     } else if (hasTypeString(node, "table_cell")) {
         m_inline = {};
         invalidateCharFormat();
@@ -414,6 +426,8 @@ QTextBlockFormat MarkdownDocumentBuilder::paragraphFormat() const
 
 void MarkdownDocumentBuilder::beginBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
 {
+    if (const int unframed = qMin(m_quoteDepth - kMaxQuoteDepth, kMaxIndentLevel); unframed > 0)
+        format.setLeftMargin(format.leftMargin() + unframed * em(m_theme.quoteBarWidth + m_theme.quotePadding));
     if (m_atFrameStart)
         format.setTopMargin(0);
     if (m_blockFresh) {
@@ -728,12 +742,27 @@ void MarkdownDocumentBuilder::beginTable(cmark_node *node)
     }
     m_row = -1;
     m_column = -1;
+    m_table = nullptr;
     if (rows == 0 || columns == 0) {
         m_blockFresh = true;
-        m_table = nullptr;
         return;
     }
-    insertTable(rows, columns, 1);
+    m_tableRowsShown = columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+    if (m_tableRowsShown > 0)
+        insertTable(m_tableRowsShown, columns, 1);
+}
+
+// A row past the table's shown ones: its cells on one line, set apart by bars.
+void MarkdownDocumentBuilder::beginTableTextRow()
+{
+    if (m_table)
+        endTable();
+    QTextBlockFormat format = paragraphFormat();
+    format.setBottomMargin(0);
+    QTextCharFormat charFormat = blockCharFormat();
+    if (m_headerRow)
+        charFormat.setFontWeight(QFont::DemiBold);
+    beginBlock(format, charFormat);
 }
 
 void MarkdownDocumentBuilder::insertTable(int rows, int columns, int headerRows)
@@ -756,6 +785,11 @@ void MarkdownDocumentBuilder::insertTable(int rows, int columns, int headerRows)
 void MarkdownDocumentBuilder::beginTableCell()
 {
     ++m_column;
+    if (m_row >= m_tableRowsShown) {
+        if (m_column > 0)
+            m_cursor.insertText(QStringLiteral(" | "), m_blockCharFormat);
+        return;
+    }
     if (!m_table || m_row < 0 || m_row >= m_table->rows() || m_column >= m_table->columns()) {
         // Cells beyond the header's count are dropped; write nowhere.
         m_blockFresh = true;
@@ -919,33 +953,40 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
             }
             continue;
         }
+        const bool inTable = m_table || m_htmlTableAsText;
         if (name == u"table") {
-            if (start && !m_table)
+            if (start && !inTable)
                 beginHtmlTable(tokens, i + 1);
-            else if (!start && m_table)
-                endTable();
+            else if (!start && inTable)
+                endHtmlTable();
             blockOpen = false;
             continue;
         }
         if (name == u"tr" || name == u"thead" || name == u"tbody" || name == u"tfoot") {
-            if (start && name == u"tr" && m_table) {
+            if (start && name == u"tr" && inTable) {
                 ++m_row;
                 m_column = -1;
+                if (m_row >= m_tableRowsShown)
+                    beginTableTextRow();
             }
             blockOpen = false;
             continue;
         }
         if (name == u"td" || name == u"th") {
-            if (start && m_table) {
-                // Cells before any <tr> make a first row of their own.
-                m_row = qMax(m_row, 0);
+            if (start && inTable) {
                 m_headerRow = name == u"th";
+                // Cells before any <tr> make a first row of their own.
+                if (m_row < 0) {
+                    m_row = 0;
+                    if (m_row >= m_tableRowsShown)
+                        beginTableTextRow();
+                }
                 beginTableCell();
                 blockOpen = !m_blockFresh;
             } else if (!start) {
                 m_inline = {};
                 invalidateCharFormat();
-                blockOpen = m_table != nullptr;
+                blockOpen = inTable;
             }
             continue;
         }
@@ -953,8 +994,8 @@ void MarkdownDocumentBuilder::addHtmlBlock(const QString &html)
         addInlineHtml(token);
     }
     // What the block left open ends with it.
-    if (m_table)
-        endTable();
+    if (m_table || m_htmlTableAsText)
+        endHtmlTable();
     m_inPre = false;
     m_inline = {};
     invalidateCharFormat();
@@ -994,7 +1035,20 @@ void MarkdownDocumentBuilder::beginHtmlTable(const QList<HtmlToken> &tokens, qsi
         m_blockFresh = true;
         return;
     }
-    insertTable(rows, columns, headerFirst ? 1 : 0);
+    m_tableRowsShown = columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+    m_htmlTableAsText = m_tableRowsShown < rows;
+    if (m_tableRowsShown > 0)
+        insertTable(m_tableRowsShown, columns, headerFirst ? 1 : 0);
+}
+
+void MarkdownDocumentBuilder::endHtmlTable()
+{
+    if (m_table)
+        endTable();
+    else if (m_row >= m_tableRowsShown)
+        addBottomSpacing(em(m_theme.paragraphSpacing));
+    m_htmlTableAsText = false;
+    m_tableRowsShown = INT_MAX;
 }
 
 void MarkdownDocumentBuilder::endTable()
@@ -1050,7 +1104,30 @@ void MarkdownDocumentBuilder::insertText(const QString &text)
         return;
     if (m_blockFresh) // inline content outside any block (a stray cell)
         return;
-    m_cursor.insertText(sanitized(text), currentCharFormat());
+    const QString clean = sanitized(text);
+    const QTextCharFormat format = currentCharFormat();
+    // A block is laid out whole, so a paragraph longer than some pages goes
+    // on in blocks of their own, parted at a blank where there is one.
+    for (qsizetype from = 0; from < clean.size();) {
+        const qsizetype room = kMaxBlockLength - (m_cursor.position() - m_cursor.block().position());
+        qsizetype length = clean.size() - from;
+        if (length > room) {
+            const qsizetype blank = room > 0 ? clean.lastIndexOf(u' ', from + room - 1) : -1;
+            length = blank >= from ? blank + 1 - from : qMax<qsizetype>(room, 0);
+        }
+        if (length > 0) {
+            m_cursor.insertText(length == clean.size() ? clean : clean.mid(from, length), format);
+            from += length;
+        }
+        if (from < clean.size()) {
+            QTextBlockFormat next = m_cursor.blockFormat();
+            next.setTopMargin(0);
+            QTextBlockFormat noGap;
+            noGap.setBottomMargin(0);
+            m_cursor.mergeBlockFormat(noGap);
+            m_cursor.insertBlock(next, m_cursor.blockCharFormat());
+        }
+    }
 }
 
 void MarkdownDocumentBuilder::insertImage(cmark_node *node, cmark_iter *iter)

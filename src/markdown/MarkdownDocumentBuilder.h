@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <climits>
 #include <vector>
 
 struct cmark_node;
@@ -84,12 +85,14 @@ private:
     void addHtmlBlock(const QString &html);
     void beginHtmlTable(const QList<HtmlToken> &tokens, qsizetype from);
     void endTable();
+    void endHtmlTable();
     void beginQuote();
     void endFrame();
     void collapseEmptyBlock();
     void beginTable(cmark_node *node);
     void insertTable(int rows, int columns, int headerRows);
     void beginTableCell();
+    void beginTableTextRow();
     void addBottomSpacing(qreal pixels);
 
     // Inlines.
@@ -145,6 +148,8 @@ private:
     int m_row = -1;
     int m_column = -1;
     bool m_headerRow = false;
+    int m_tableRowsShown = INT_MAX; // of the table being built; the rest are lines of text
+    bool m_htmlTableAsText = false; // an HTML table goes on past its shown rows
 
     // Raw HTML lists and preformatted text.
     std::vector<int> m_htmlListNumbers; // per open list: the next number; 0 for bullets

@@ -7,6 +7,9 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -24,6 +27,22 @@ constexpr int kRelayoutDelayMs = 50;
 constexpr int kEmphasisDelayMs = 100;
 // Breaks before wide inline pictures are placed again once resizing pauses.
 constexpr int kImageBreaksResizeDelayMs = 100;
+
+// A text up to this long is built on the spot, within a few milliseconds;
+// a longer one is built off the UI thread while the last one stays shown.
+constexpr qsizetype kBuildOnTheSpotLength = 32 * 1024;
+
+// Building is CPU work of its own; a pool of its own keeps it from
+// queueing behind image reads.
+QThreadPool &buildPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
 
 bool isTextFile(const QFileInfo &info)
 {
@@ -92,6 +111,7 @@ void MarkdownPreviewView::updateView(const Inputs &inputs)
 
 void MarkdownPreviewView::render()
 {
+    m_hasRendered = true;
     MarkdownRenderOptions options;
     options.baseURL = m_inputs.baseURL;
     options.palette = palette();
@@ -99,15 +119,56 @@ void MarkdownPreviewView::render()
     auto provider = std::make_shared<MarkdownPreviewImageProvider>(m_loader);
     options.blockImageProvider = provider;
     options.inlineImageProvider = provider;
-    std::unique_ptr<QTextDocument> document = renderMarkdown(m_inputs.markdown, options);
-    document->setDocumentMargin(kInset);
 
+    if (m_inputs.markdown.size() <= kBuildOnTheSpotLength) {
+        ++m_generation; // a longer text's build still under way is of no use now
+        m_buildPending = false;
+        showDocument(buildMarkdownDocument(m_inputs.markdown, options), options);
+        return;
+    }
+    // One build at a time; the inputs of the last change wait for it.
+    if (m_building) {
+        m_buildPending = true;
+        return;
+    }
+    m_building = true;
+    const int generation = ++m_generation;
+    buildPool().start([view = QPointer<MarkdownPreviewView>(this), generation, markdown = m_inputs.markdown, options] {
+        std::unique_ptr<QTextDocument> document = buildMarkdownDocument(markdown, options);
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        document->moveToThread(application->thread());
+        QMetaObject::invokeMethod(application, [view, generation, built = document.release(), options] {
+            std::unique_ptr<QTextDocument> document(built);
+            if (view)
+                view->buildFinished(generation, std::move(document), options);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void MarkdownPreviewView::buildFinished(int generation, std::unique_ptr<QTextDocument> document,
+                                        const MarkdownRenderOptions &options)
+{
+    m_building = false;
+    if (generation == m_generation)
+        showDocument(std::move(document), options);
+    if (std::exchange(m_buildPending, false))
+        render();
+}
+
+void MarkdownPreviewView::showDocument(std::unique_ptr<QTextDocument> document, const MarkdownRenderOptions &options)
+{
+    // Laid out once, by the view at its width: a page size of nothing keeps
+    // the layout from running as the image handlers install it.
+    document->setDocumentMargin(kInset);
+    document->setPageSize(QSizeF(0, 0));
+    prepareMarkdownLayout(*document, options);
     // Edits while the preview is shown keep the reader's place.
     const int scroll = verticalScrollBar()->value();
     setDocument(document.get());
     m_document = std::move(document);
     verticalScrollBar()->setValue(scroll);
-    m_hasRendered = true;
     m_imageBreaks = {};
     m_imageBreaksTimer.start(0);
     m_emphasis.reset(m_document.get());

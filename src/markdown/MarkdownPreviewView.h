@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown/InlineImageBreaks.h"
+#include "markdown/MarkdownRenderer.h"
 #include "markdown/MatchEmphasis.h"
 
 #include <QString>
@@ -62,6 +63,8 @@ protected:
 
 private:
     void render();
+    void buildFinished(int generation, std::unique_ptr<QTextDocument> document, const MarkdownRenderOptions &options);
+    void showDocument(std::unique_ptr<QTextDocument> document, const MarkdownRenderOptions &options);
     void scheduleRelayout();
     void revealCurrentMatch();
 
@@ -70,6 +73,10 @@ private:
     Inputs m_inputs;
     bool m_hasRendered = false;
     std::unique_ptr<QTextDocument> m_document;
+    // Each render counts; a build that ends after a later render is dropped.
+    int m_generation = 0;
+    bool m_building = false;
+    bool m_buildPending = false;
     QTimer m_relayoutTimer;
     PreviewSearch m_search;
     MatchEmphasis m_emphasis;

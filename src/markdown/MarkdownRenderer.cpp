@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTextFrame>
 
+#include <mutex>
+
 namespace ruvo {
 
 namespace {
@@ -22,7 +24,9 @@ class MarkdownTree {
 public:
     explicit MarkdownTree(const QString &markdown)
     {
-        cmark_gfm_core_extensions_ensure_registered();
+        // Registering is not safe to race, and previews build on worker threads.
+        static std::once_flag registered;
+        std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
         m_parser = cmark_parser_new(CMARK_OPT_DEFAULT);
         for (const char *name : {"table", "strikethrough", "tasklist", "autolink"}) {
             if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
@@ -50,7 +54,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const MarkdownRenderOptions &options)
+std::unique_ptr<QTextDocument> buildMarkdownDocument(const QString &markdown, const MarkdownRenderOptions &options)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
@@ -85,19 +89,29 @@ std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const Mar
         }
     }
 
-    {
-        // The layout is created only after building: laying out while
-        // inserting would cost more than the building itself.
-        const MarkdownTree tree(markdown);
-        MarkdownDocumentBuilder(*document, options, dark, basePointSize).build(tree.root());
-    }
+    // The layout is created only after building: laying out while
+    // inserting would cost more than the building itself.
+    const MarkdownTree tree(markdown);
+    MarkdownDocumentBuilder(*document, options, dark, basePointSize).build(tree.root());
+    return document;
+}
 
+void prepareMarkdownLayout(QTextDocument &document, const MarkdownRenderOptions &options)
+{
+    const QPalette palette = options.palette.value_or(QGuiApplication::palette());
+    const bool dark = options.colorScheme == MarkdownColorScheme::Inherited && isDarkAppearance(palette);
     if (options.layoutDevice)
-        document->documentLayout()->setPaintDevice(options.layoutDevice);
-    MarkdownImageHandler::install(document.get(), options.blockImageProvider, options.inlineImageProvider, dark);
-    TaskBox::install(document.get(), dark);
+        document.documentLayout()->setPaintDevice(options.layoutDevice);
+    MarkdownImageHandler::install(&document, options.blockImageProvider, options.inlineImageProvider, dark);
+    TaskBox::install(&document, dark);
     if (options.width)
-        document->setTextWidth(*options.width * MarkdownImageHandler::unitsPerPoint(document.get()));
+        document.setTextWidth(*options.width * MarkdownImageHandler::unitsPerPoint(&document));
+}
+
+std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const MarkdownRenderOptions &options)
+{
+    std::unique_ptr<QTextDocument> document = buildMarkdownDocument(markdown, options);
+    prepareMarkdownLayout(*document, options);
     return document;
 }
 

@@ -68,4 +68,11 @@ QTextBlock namedBlock(const QTextDocument &document, const QString &name);
 // Do not replace its document layout: the image handlers live on it.
 std::unique_ptr<QTextDocument> renderMarkdown(const QString &markdown, const MarkdownRenderOptions &options);
 
+// renderMarkdown in two steps. Building touches no layout and may run on any
+// thread, the document then belonging to that thread; preparing the layout
+// (image handlers, paint device, width) happens on the thread that lays the
+// document out and draws it.
+std::unique_ptr<QTextDocument> buildMarkdownDocument(const QString &markdown, const MarkdownRenderOptions &options);
+void prepareMarkdownLayout(QTextDocument &document, const MarkdownRenderOptions &options);
+
 } // namespace ruvo

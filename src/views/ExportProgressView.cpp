@@ -62,11 +62,11 @@ void ExportProgressView::update()
     m_count->setText(QStringLiteral("%1 of %2").arg(completed).arg(total));
 }
 
-// Escape and the Cancel button: the fetch decides when the sheet goes.
+// Escape and the Cancel button: the fetch stops at once and closes the sheet.
 void ExportProgressView::reject()
 {
     if (m_appState)
-        m_appState->prefetchCancelled = true;
+        m_appState->cancelPrefetch();
 }
 
 void ExportProgressView::closeEvent(QCloseEvent *event)

@@ -14,8 +14,8 @@ class AppState;
 // The sheet a window shows while a Markdown PDF export loads its images:
 // "Loading images…", a progress bar, "{completed} of {total}" and Cancel.
 // It follows the document's counters. Cancel (also Escape, or closing the
-// sheet) only raises the document's prefetchCancelled; the fetch closes the
-// sheet when it stops.
+// sheet) cancels the document's fetch, which stops at once and closes the
+// sheet.
 class ExportProgressView : public QDialog {
     Q_OBJECT
 

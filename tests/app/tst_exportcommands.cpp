@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace ruvo;
 using ruvo::test::LocalHttpServer;
@@ -35,6 +37,7 @@ private slots:
     void normalPDFWritesTheText();
     void markdownPDFWithoutImagesShowsNoSheet();
     void slowImagesShowTheSheetWhileOtherWindowsWork();
+    void escapeOnTheSheetEndsAHangingFetch();
 
 private:
     MainWindowController *front() const { return m_app.delegate()->targetController(); }
@@ -120,6 +123,34 @@ void ExportCommandsTest::slowImagesShowTheSheetWhileOtherWindowsWork()
     QTRY_VERIFY_WITH_TIMEOUT(!exporting->contentView()->exportProgressView(), 10'000);
     QTRY_COMPARE(dialogs->calls().size(), 1);
     QVERIFY(test::readFile(m_app.home().filePath(QStringLiteral("slow.pdf"))).startsWith("%PDF"));
+}
+
+// A server that never answers and a named pipe nobody writes to: Escape
+// closes the sheet at once, and no save panel follows.
+void ExportCommandsTest::escapeOnTheSheetEndsAHangingFetch()
+{
+    LocalHttpServer server;
+    server.route(QStringLiteral("/hang.png"), {200, {}, {}, LocalHttpServer::Behaviour::NeverAnswer});
+    const QString pipe = m_app.home().filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    MainWindowController *exporting = front();
+    exporting->appState()->setText(QStringLiteral("![](%1)\n![](%2)\n")
+                                       .arg(server.url(QStringLiteral("/hang.png")).toString(),
+                                            QUrl::fromLocalFile(pipe).toString()));
+    ScopedScriptedDialogs dialogs;
+    QVERIFY(m_app.trigger(QStringLiteral("Markdown PDF…")));
+    QTRY_VERIFY(exporting->contentView()->exportProgressView());
+    ExportProgressView *sheet = exporting->contentView()->exportProgressView();
+    QTRY_VERIFY(sheet->isVisible());
+    QTRY_COMPARE(server.openConnections(), 1);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!exporting->appState()->isPrefetchingImages());
+    QTRY_VERIFY_WITH_TIMEOUT(!exporting->contentView()->exportProgressView(), 1000);
+    QTRY_COMPARE(server.openConnections(), 0);
+    QTest::qWait(100);
+    QVERIFY(dialogs->calls().isEmpty());
 }
 
 QTEST_MAIN(ExportCommandsTest)

@@ -10,10 +10,13 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(ruvo::ImageLoadLimits)
 
@@ -77,7 +80,7 @@ private slots:
     void fetchCollectsImagesAndFailures();
     void resultsArriveInCompletionOrder();
     void sheetOnlyAfterTheDelay();
-    void cancelStopsAfterTheNextImage();
+    void cancelEndsTheFetchAtOnce();
     void closingTheWindowStopsTheFetch();
     void providersFindOnlyWhatWasFetched();
 
@@ -91,10 +94,15 @@ void TestImagePrefetch::initTestCase()
     QVERIFY(m_server.isListening());
     QVERIFY(test::writeFile(m_dir.filePath(QStringLiteral("small.png")), imageBytes(40, 30)));
     QVERIFY(test::writeFile(m_dir.filePath(QStringLiteral("notes.txt")), "not an image"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
     m_server.route(QStringLiteral("/image.png"), {200, "image/png", imageBytes(64, 48)});
     // The status is not looked at: an image is an image, an error page is nothing.
     m_server.route(QStringLiteral("/image-with-404.png"), {404, "image/png", imageBytes(8, 8)});
     m_server.route(QStringLiteral("/hang.png"), {200, {}, {}, LocalHttpServer::Behaviour::NeverAnswer});
+    m_server.route(QStringLiteral("/to-zero.png"), {302, "text/html", {}, {}, 0, "file:///dev/zero"});
+    m_server.route(QStringLiteral("/to-file.png"),
+                   {302, "text/html", {}, {}, 0, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png"))).toEncoded()});
+    m_server.route(QStringLiteral("/to-image.png"), {302, "text/html", {}, {}, 0, m_server.url(QStringLiteral("/image.png")).toEncoded()});
     m_server.route(QStringLiteral("/endless.png"), {200, {}, {}, LocalHttpServer::Behaviour::EndlessBody});
 }
 
@@ -158,9 +166,16 @@ void TestImagePrefetch::load_data()
     QTest::newRow("file") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png"))) << QSize(40, 30);
     QTest::newRow("missing file") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.png"))) << QSize();
     QTest::newRow("file that is no image") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("notes.txt"))) << QSize();
+    QTest::newRow("device") << QUrl::fromLocalFile(QStringLiteral("/dev/zero")) << QSize();
+    QTest::newRow("kernel file without a size") << QUrl::fromLocalFile(QStringLiteral("/proc/self/pagemap")) << QSize();
+    QTest::newRow("named pipe") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("pipe.png"))) << QSize();
     QTest::newRow("web image") << m_server.url(QStringLiteral("/image.png")) << QSize(64, 48);
     QTest::newRow("404 page") << m_server.url(QStringLiteral("/missing.png")) << QSize();
     QTest::newRow("image sent with 404") << m_server.url(QStringLiteral("/image-with-404.png")) << QSize(8, 8);
+    // Redirects lead only to other web addresses, never to a file.
+    QTest::newRow("redirect to a device") << m_server.url(QStringLiteral("/to-zero.png")) << QSize();
+    QTest::newRow("redirect to a file") << m_server.url(QStringLiteral("/to-file.png")) << QSize();
+    QTest::newRow("redirect to a web image") << m_server.url(QStringLiteral("/to-image.png")) << QSize(64, 48);
     QTest::newRow("nobody listening") << QUrl(QStringLiteral("http://127.0.0.1:1/x.png")) << QSize();
 }
 
@@ -285,16 +300,15 @@ void TestImagePrefetch::sheetOnlyAfterTheDelay()
     QCOMPARE(result->images.size(), 1);
 }
 
-void TestImagePrefetch::cancelStopsAfterTheNextImage()
+void TestImagePrefetch::cancelEndsTheFetchAtOnce()
 {
-    // Three quick images, a fourth a little later, six that never come.
+    // Three quick images, then six that never come and a named pipe nobody writes to.
     QStringList lines;
     for (int i = 0; i < 3; ++i)
         lines.append(QStringLiteral("![](%1)").arg(m_server.url(QStringLiteral("/image.png?%1").arg(i)).toString()));
-    m_server.route(QStringLiteral("/later.png"), {200, "image/png", imageBytes(4, 4), {}, 500});
-    lines.append(QStringLiteral("![](%1)").arg(m_server.url(QStringLiteral("/later.png")).toString()));
     for (int i = 0; i < 6; ++i)
         lines.append(QStringLiteral("![](%1)").arg(m_server.url(QStringLiteral("/hang.png?%1").arg(i)).toString()));
+    lines.append(QStringLiteral("![](%1)").arg(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("pipe.png"))).toString()));
     for (int i = 0; i < 3; ++i)
         m_server.route(QStringLiteral("/image.png?%1").arg(i), {200, "image/png", imageBytes(4, 4)});
     for (int i = 0; i < 6; ++i)
@@ -302,22 +316,21 @@ void TestImagePrefetch::cancelStopsAfterTheNextImage()
 
     AppState state;
     state.setText(lines.join(QLatin1Char('\n')));
-    connect(&state, &AppState::prefetchCompletedChanged, this, [&](int done) {
-        // Pressed while the fourth image is still on its way, as the sheet's Cancel would be.
-        if (done == 3)
-            QTimer::singleShot(0, &state, [&] { state.prefetchCancelled = true; });
-    });
     std::optional<PrefetchedImages> result;
     prefetchImagesForExport(state, [&](const PrefetchedImages &images) { result = images; });
     QCOMPARE(state.prefetchTotal(), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(result, 10'000);
-    // It stops when the next image has finished.
+    // The pipe is refused at once; the quick images arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(state.prefetchCompleted(), 4, 10'000);
+    QTRY_COMPARE(m_server.openConnections(), 6);
+    QVERIFY(!result);
+
+    // Cancel, as the sheet's button does, ends it there and then.
+    state.cancelPrefetch();
+    QVERIFY(result);
     QVERIFY(result->wasCancelled);
-    QCOMPARE(state.prefetchCompleted(), 4);
-    QCOMPARE(result->images.size(), 4);
-    QVERIFY(result->failed.isEmpty());
+    QCOMPARE(result->images.size(), 3);
+    QCOMPARE(result->failed.size(), 1);
     QVERIFY(!state.isPrefetchingImages());
-    // The requests still waiting were aborted.
     QTRY_COMPARE(m_server.openConnections(), 0);
 }
 

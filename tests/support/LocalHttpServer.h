@@ -29,6 +29,7 @@ public:
         QByteArray body;
         Behaviour behaviour = Behaviour::Respond;
         int delayMs = 0; // before answering
+        QByteArray location; // sent as the Location header, for redirects
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
