@@ -37,8 +37,8 @@ public:
     virtual std::optional<MarkdownImage> blockImage(const std::optional<QUrl> &url) const = 0;
 };
 
-// Supplies the picture of an image inside a line of text. Nothing leaves the
-// place empty.
+// Supplies the picture of an image inside a line of text; where the provider
+// has nothing, the line shows the image's alternative text in its place.
 class MarkdownInlineImageProvider {
 public:
     virtual ~MarkdownInlineImageProvider() = default;
