@@ -103,7 +103,8 @@ void SyntaxHighlighter::startScan(qint64 generation)
                 },
                 Qt::QueuedConnection);
         }
-        QList<SyntaxToken> tokens = tokenize(snapshot.toString(), *language, *cancellation);
+        const QString whole = snapshot.toString();
+        QList<SyntaxToken> tokens = tokenizeInPieces(whole, *language, *cancellation, scanPiecesFor(whole.size()));
         if (cancellation->isCancelled())
             return; // superseded: the delivery would drop it anyway
         // The queue object lives on the main thread, so this runs there.

@@ -125,6 +125,8 @@ private slots:
     void initTestCase();
     void tokenize_data();
     void tokenize();
+    void tokenizeInPieces_data();
+    void tokenizeInPieces();
     void runawayRuleEndsOnlyItself_data();
     void runawayRuleEndsOnlyItself();
     void matcherLimits_data();
@@ -207,6 +209,46 @@ void TestHighlighter::tokenize()
 
     ScanCancellation cancellation;
     QCOMPARE(describe(ruvo::tokenize(text, *makeLanguage(rules), cancellation)), tokens);
+}
+
+// Matches that run over line starts, where the pieces are cut.
+void TestHighlighter::tokenizeInPieces_data()
+{
+    QTest::addColumn<QStringList>("rules");
+    QTest::addColumn<QString>("text");
+
+    const QStringList code = {"comment=/\\*[\\s\\S]*?\\*/", "comment=//.*", "str=\"[^\"\\n]*\"",
+                              "raw=R\"\\([\\s\\S]*?\\)\"", "pre=^#\\w+", "kw=\\b(?:if|int|return)\\b",
+                              "call=\\w+(?=\\()", "word=\\w+"};
+    QString lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += QStringLiteral("#define X%1\nint f%1() { return \"/*\" ; } // */ %1\n").arg(i);
+        if (i % 7 == 0)
+            lines += QStringLiteral("/* a comment\nover if\nthree lines */ if (x) return 1;\n");
+        if (i % 11 == 0)
+            lines += QStringLiteral("R\"(raw \"\n int\n)\" int g();\n");
+    }
+    QTest::newRow("comments and raw strings over line starts") << code << lines;
+    QTest::newRow("one comment over every piece")
+        << code << QStringLiteral("int a;\n/*") + QStringLiteral("int b; // c\n").repeated(200) + QStringLiteral("*/ int d;\n");
+    QTest::newRow("comment never closed") << code << QStringLiteral("x /* ") + QStringLiteral("int y;\n").repeated(300);
+    // Look-behind and "^" see the text before a cut; an empty match sits on one.
+    QTest::newRow("look-behind and anchors at the cuts")
+        << QStringList{"after=(?<=x\\n)y+", "start=^[ab]", "empty=(?=\\n)"} << QStringLiteral("x\nyy ab\nb\n").repeated(150);
+}
+
+// Every way of cutting the text gives the tokens of one scan of it all.
+void TestHighlighter::tokenizeInPieces()
+{
+    QFETCH(QStringList, rules);
+    QFETCH(QString, text);
+
+    const std::shared_ptr<const SyntaxLanguage> language = makeLanguage(rules);
+    ScanCancellation cancellation;
+    const QString whole = describe(ruvo::tokenize(text, *language, cancellation));
+    QVERIFY(!whole.isEmpty());
+    for (const int pieces : {2, 3, 5, 8, 40})
+        QCOMPARE(describe(ruvo::tokenizeInPieces(text, *language, cancellation, pieces)), whole);
 }
 
 void TestHighlighter::runawayRuleEndsOnlyItself_data()
