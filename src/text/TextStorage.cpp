@@ -11,15 +11,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ruvo {
 
 namespace {
 
-// An edited chunk may grow to twice the target: chunks stay short enough for
-// break offsets to fit in 16 bits.
-constexpr qsizetype kLargestChunkSize = 32 * 1000;
+// The most units a chunk of `target` holds: an edited or joined chunk grows
+// to twice its target before it is cut in two, and a cut with no line break
+// to go by lands within one unit of the target.
+constexpr qsizetype largestChunk(qsizetype target)
+{
+    return std::max(2 * target, target + 1);
+}
+
+// The largest target a text may ask for.
+constexpr qsizetype kLargestChunkTarget = 32 * 1000;
+// A chunk's line breaks are kept as 16-bit offsets into it.
+static_assert(largestChunk(kLargestChunkTarget) <= std::numeric_limits<quint16>::max());
+static_assert(TextStorage::defaultChunkSize <= kLargestChunkTarget);
 
 const ChunkPointer &emptyChunk()
 {
@@ -42,7 +53,7 @@ void clampRange(qsizetype size, qsizetype &position, qsizetype &length)
 
 qsizetype clampedChunkSize(qsizetype chunkSize)
 {
-    return std::clamp<qsizetype>(chunkSize, 1, kLargestChunkSize);
+    return std::clamp<qsizetype>(chunkSize, 1, kLargestChunkTarget);
 }
 
 // Latin-1 as UTF-8 at `out`, runs of ASCII copied as they are; returns the end.
@@ -281,7 +292,7 @@ TextStorage TextStorage::joined(const TextStorage &front, const TextStorage &bac
     // A "\r\n" or a surrogate pair across the seam goes into one chunk, and
     // the "\r" stops being a break of its own.
     if (belongTogether(first.chunks.back()->back(), second.chunks.front()->front())) {
-        ChunkBuilder builder(first.chunkSize, 2 * first.chunkSize);
+        ChunkBuilder builder(first.chunkSize, largestChunk(first.chunkSize));
         builder.append(*chunks.back(), 0, chunks.back()->size());
         builder.append(**rest, 0, (*rest)->size());
         chunks.pop_back();
@@ -449,7 +460,7 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
 
     // A chunk grows to twice the target before it is cut in two, so typing
     // into one does not leave a trail of small chunks behind.
-    ChunkBuilder builder(data.chunkSize, 2 * data.chunkSize);
+    ChunkBuilder builder(data.chunkSize, largestChunk(data.chunkSize));
     for (qsizetype index = first; index <= last; ++index) {
         const qsizetype start = data.starts[size_t(index)];
         const TextChunk &chunk = chunkText(index);
