@@ -98,8 +98,10 @@ void SyntaxHighlighter::startScan(qint64 generation)
             QMetaObject::invokeMethod(
                 queue,
                 [self, generation, snapshot, first = std::move(first)] {
-                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot)
+                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot) {
                         self->applyTokens(first, snapshot.size());
+                        emit self->firstScreenApplied(generation);
+                    }
                 },
                 Qt::QueuedConnection);
         }

@@ -140,6 +140,7 @@ private slots:
     void burstOfRequestsStartsOneScan();
     void outdatedResultsAreDropped_data();
     void outdatedResultsAreDropped();
+    void largeTextStartColouredFirst();
     void coloursRemoved_data();
     void coloursRemoved();
     void destroyedWhileScanning_data();
@@ -442,6 +443,20 @@ void TestHighlighter::outdatedResultsAreDropped()
 
     QCOMPARE(applied.count(), 0);
     QCOMPARE(colourMask(editor.view).count(u'#'), 0);
+}
+
+void TestHighlighter::largeTextStartColouredFirst()
+{
+    const QString line = u'7' + QString(98, u'x') + u'\n'; // 100 units
+    Editor editor(line.repeated(4000));
+    const auto coloured = [&](qsizetype position) { return foregroundAt(editor.view, int(position)).isValid() ? 1 : 0; };
+    QStringList seen;
+    connect(&editor.highlighter, &SyntaxHighlighter::firstScreenApplied, &editor.view,
+            [&] { seen << QStringLiteral("start: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
+    connect(&editor.highlighter, &SyntaxHighlighter::tokensApplied, &editor.view,
+            [&] { seen << QStringLiteral("whole: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
+    editor.highlighter.setLanguage(makeLanguage({"num=^\\d"}));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"start: 1 0", "whole: 1 1"}), 10000);
 }
 
 void TestHighlighter::coloursRemoved_data()
