@@ -21,40 +21,33 @@ constexpr qint64 kArenaBytes = 32 * 1024 * 1024;
 // The least an arena holds past what was expected: the file grew.
 constexpr qint64 kSmallestExtraArena = 128 * 1024;
 
-bool fitsLatin1(const char16_t *units, qsizetype count)
+// Writes the units one byte each to `out` while they fit in a byte; false,
+// with `out` partly written, at the first that does not.
+bool narrowIfLatin1(const char16_t *units, qsizetype count, char *out)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(short(0xFF00));
     const __m128i zero = _mm_setzero_si128();
-    // Checked 32 units at a time: text that needs two bytes shows it early.
     for (; i + 32 <= count; i += 32) {
         const auto *p = reinterpret_cast<const __m128i *>(units + i);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        const __m128i a = _mm_loadu_si128(p);
+        const __m128i b = _mm_loadu_si128(p + 1);
+        const __m128i c = _mm_loadu_si128(p + 2);
+        const __m128i d = _mm_loadu_si128(p + 3);
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), zero)) != 0xFFFF)
             return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 16), _mm_packus_epi16(c, d));
     }
 #endif
     for (; i < count; ++i) {
         if (units[i] > 0xFF)
             return false;
+        out[i] = char(units[i]);
     }
     return true;
-}
-
-// Units that all fit in a byte, one byte each.
-void narrow(const char16_t *units, qsizetype count, char *out)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
-        const auto *p = reinterpret_cast<const __m128i *>(units + i);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] = char(units[i]);
 }
 
 } // namespace
@@ -284,24 +277,33 @@ void ChunkBuilder::emitChunk(qsizetype cut)
     auto chunk = std::make_shared<TextChunk>();
     const char16_t *start = m_units.get() + m_begin;
     const bool arenas = m_memory == Memory::Arenas;
-    if (fitsLatin1(start, cut)) {
-        char *out = nullptr;
-        if (arenas) {
-            out = static_cast<char *>(arenaRoom(m_latin1Arena, m_latin1Used, size_t(cut)));
+    bool latin1 = false;
+    if (arenas) {
+        // Narrowed straight into the arena; room taken for units that turn
+        // out to need two bytes is given back.
+        auto *out = static_cast<char *>(arenaRoom(m_latin1Arena, m_latin1Used, size_t(cut)));
+        latin1 = narrowIfLatin1(start, cut, out);
+        if (latin1) {
             chunk->arena = m_latin1Arena;
+            chunk->latin1 = QLatin1StringView(out, cut);
         } else {
-            chunk->ownedLatin1 = QByteArray(cut, Qt::Uninitialized);
-            out = chunk->ownedLatin1.data();
+            m_latin1Used -= size_t(cut);
         }
-        narrow(start, cut, out);
-        chunk->isLatin1 = true;
-        chunk->latin1 = QLatin1StringView(out, cut);
-    } else if (arenas) {
+    } else {
+        chunk->ownedLatin1 = QByteArray(cut, Qt::Uninitialized);
+        latin1 = narrowIfLatin1(start, cut, chunk->ownedLatin1.data());
+        if (latin1)
+            chunk->latin1 = QLatin1StringView(chunk->ownedLatin1.constData(), cut);
+        else
+            chunk->ownedLatin1.clear();
+    }
+    chunk->isLatin1 = latin1;
+    if (!latin1 && arenas) {
         auto *out = static_cast<char16_t *>(arenaRoom(m_wideArena, m_wideUsed, size_t(cut) * sizeof(char16_t)));
         std::memcpy(out, start, size_t(cut) * sizeof(char16_t));
         chunk->text = QStringView(out, cut);
         chunk->arena = m_wideArena;
-    } else {
+    } else if (!latin1) {
         chunk->owned = QString(reinterpret_cast<const QChar *>(start), cut);
         chunk->text = chunk->owned;
     }
