@@ -7,12 +7,14 @@
 // Input: a byte for the chunk size, a byte for the length of the bytes to
 // load, those bytes, then operations of a few bytes each. Inserted text is
 // drawn from a table that is mostly line breaks and halves of surrogate
-// pairs, so edits keep making and splitting "\r\n" and pairs at seams.
+// pairs, so edits keep making and splitting "\r\n" and pairs at seams, and
+// turn chunks from one byte per unit to two and back.
 #include "text/TextStorage.h"
 
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,9 @@ namespace {
 // Small enough to check every position after each step.
 constexpr qsizetype kMaxUnits = 1024;
 
-constexpr char16_t kAlphabet[] = {u'\r', u'\n', u'a', u'b', 0xD83D, 0xDE00, 0x2029, 0x2028, u' ', 0x00E9, 0xFEFF};
+// U+00FF and U+0100 sit either side of what a one-byte chunk holds.
+constexpr char16_t kAlphabet[] = {u'\r', u'\n', u'a', u'b', 0xD83D, 0xDE00, 0x2029, 0x2028, u' ', 0x00E9, 0xFEFF,
+                                  0x00FF, 0x0100};
 
 [[noreturn]] void fail(const char *what, qsizetype at = -1)
 {
@@ -109,6 +113,12 @@ void verify(const TextStorage &storage, const QString &model)
         const QStringView chunk = storage.chunk(index);
         check(storage.chunkStart(index) == joined, "chunkStart", index);
         check(chunk == QStringView(model).sliced(joined, chunk.size()), "chunk", index);
+        // One byte per unit exactly when every unit fits in one, holding the same units.
+        const TextStorage::ChunkText held = storage.chunkText(index);
+        const bool fitsLatin1 = std::all_of(chunk.begin(), chunk.end(), [](QChar c) { return c.unicode() < 256; });
+        check(held.isLatin1 == fitsLatin1, "chunk width", index);
+        check(held.size() == chunk.size(), "held size", index);
+        check(held.isLatin1 ? held.latin1 == chunk : held.utf16 == chunk, "held units", index);
         check(!chunk.isEmpty() || model.isEmpty(), "empty chunk", index);
         if (index > 0) {
             const QChar before = storage.chunk(index - 1).back();

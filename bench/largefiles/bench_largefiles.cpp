@@ -10,9 +10,11 @@
 // is a scroll area can be measured.
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
+#include "config/ConfigStore.h"
 #include "document/AppState.h"
 #include "editor/MacEditorView.h"
 #include "platform/UserFolders.h"
+#include "syntax/SyntaxHighlighter.h"
 #include "views/ContentView.h"
 
 #include <QAbstractScrollArea>
@@ -59,6 +61,8 @@ public:
     qint64 now() const { return m_clock.nsecsElapsed(); }
     int count() const { return m_count; }
     qint64 last() const { return m_last; }
+    // Sets `into` to the time of the next frame.
+    void timeNextFrame(qint64 &into) { m_waiting.push_back(&into); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -66,12 +70,16 @@ protected:
         if (event->type() == QEvent::Paint && editorViewport(watched)) {
             ++m_count;
             m_last = now();
+            for (qint64 *waiting : m_waiting)
+                *waiting = m_last;
+            m_waiting.clear();
         }
         return false;
     }
 
 private:
     QElapsedTimer m_clock;
+    std::vector<qint64 *> m_waiting;
     int m_count = 0;
     qint64 m_last = 0;
 };
@@ -200,13 +208,33 @@ int measureFile(const QString &path)
     // A blinking caret would paint between the frames measured.
     QApplication::setCursorFlashTime(0);
 
+    // The shipped configuration, so that code is coloured as it is once the
+    // configuration has been opened.
+    ConfigStore::shared().ensureConfigFiles();
+
     PaintClock clock;
     app.installEventFilter(&clock);
     AppDelegate delegate;
     // An untitled window first, as at launch; the file then opens into it.
     frameAfter(clock, [&] { delegate.applicationDidFinishLaunching(); }, 100);
 
+    // The frames that first show colours: the text's start, then the whole.
+    qint64 firstScreenColoured = -1;
+    qint64 wholeColoured = -1;
+    SyntaxHighlighter *highlighter = nullptr;
+    if (MainWindowController *untitled = delegate.targetController())
+        highlighter = untitled->window()->findChild<SyntaxHighlighter *>();
+    if (highlighter) {
+        QObject::connect(highlighter, &SyntaxHighlighter::firstScreenApplied, highlighter,
+                         [&] { clock.timeNextFrame(firstScreenColoured); });
+        QObject::connect(highlighter, &SyntaxHighlighter::tokensApplied, highlighter, [&](qint64, int tokens) {
+            if (tokens > 0 && wholeColoured < 0)
+                clock.timeNextFrame(wholeColoured);
+        });
+    }
+
     const qint64 rssBefore = statusKiB("VmRSS:");
+    const qint64 openStart = clock.now();
     const Frame open = frameAfter(clock, [&] { delegate.openFileOrFolder(QUrl::fromLocalFile(path)); }, 200);
     const qint64 rssOpen = statusKiB("VmRSS:");
     MainWindowController *controller = delegate.targetController();
@@ -225,6 +253,15 @@ int measureFile(const QString &path)
                 QFileInfo(path).size() / 1e6, window->width(), window->height());
     std::printf("open → first frame %.1f ms, settled %.1f ms; memory %.1f MiB before, %.1f MiB after\n",
                 open.first, open.settled, rssBefore / 1024.0, rssOpen / 1024.0);
+    if (highlighter && highlighter->language()) {
+        while (wholeColoured < 0 && clock.now() - openStart < kGiveUpNs) {
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        const auto since = [&](qint64 at) { return at < 0 ? -1.0 : (at - openStart) / 1e6; };
+        std::printf("colours (%s): first screen %.1f ms, whole text %.1f ms after the open\n",
+                    qPrintable(highlighter->language()->name), since(firstScreenColoured), since(wholeColoured));
+    }
 
     Session session{clock, view, window};
     // "done": the last frame the key caused (matches and colours repainted).

@@ -123,6 +123,12 @@ int main(int argc, char **argv)
     std::printf("text: %lld UTF-16 units, %d rules, %lld tokens\n", qlonglong(source.size()),
                 int(language.rules.size()), qlonglong(tokens.size()));
     std::printf("tokenize (background):                 %8.1f ms\n", scan);
+    const int pieces = scanPiecesFor(source.size());
+    QList<SyntaxToken> pieceTokens;
+    const double inPieces = medianMs(kRuns, [&] { pieceTokens = tokenizeInPieces(source, language, cancellation, pieces); });
+    if (pieceTokens != tokens)
+        qFatal("the scan in pieces found other tokens");
+    std::printf("tokenize in %2d pieces at once:         %8.1f ms\n", pieces, inPieces);
 
     RuvoTextView view;
     view.resize(800, 600);

@@ -267,6 +267,46 @@ std::optional<qsizetype> findUnits(const char16_t *haystack, qsizetype length, q
     return std::nullopt;
 }
 
+// Candidates are positions where both the first and the last byte match in
+// either case, sixteen at a time.
+std::optional<qsizetype> findAsciiCaseless(const char *haystack, qsizetype length, qsizetype from, const Units &needle)
+{
+    const auto needleLength = qsizetype(needle.size());
+    const auto *text = reinterpret_cast<const uchar *>(haystack);
+    const auto upper = [](char16_t unit) { return char16_t(unit >= u'a' && unit <= u'z' ? unit - 32 : unit); };
+    const auto matchesAt = [&](qsizetype at) {
+        for (qsizetype i = 0; i < needleLength; ++i) {
+            if (asciiLower(text[at + i]) != needle[size_t(i)])
+                return false;
+        }
+        return true;
+    };
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i firstLower = _mm_set1_epi8(char(needle.front()));
+    const __m128i firstUpper = _mm_set1_epi8(char(upper(needle.front())));
+    const __m128i lastLower = _mm_set1_epi8(char(needle.back()));
+    const __m128i lastUpper = _mm_set1_epi8(char(upper(needle.back())));
+    for (; at + needleLength - 1 + 16 <= length; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + needleLength - 1));
+        const __m128i firsts = _mm_or_si128(_mm_cmpeq_epi8(heads, firstLower), _mm_cmpeq_epi8(heads, firstUpper));
+        const __m128i lasts = _mm_or_si128(_mm_cmpeq_epi8(tails, lastLower), _mm_cmpeq_epi8(tails, lastUpper));
+        for (auto candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(firsts, lasts))); candidates != 0;
+             candidates &= candidates - 1) {
+            const qsizetype candidate = at + __builtin_ctz(candidates);
+            if (matchesAt(candidate))
+                return candidate;
+        }
+    }
+#endif
+    for (; at + needleLength <= length; ++at) {
+        if (matchesAt(at))
+            return at;
+    }
+    return std::nullopt;
+}
+
 bool isSequenceBoundary(const char16_t *text, qsizetype length, qsizetype position)
 {
     if (position <= 0 || position >= length)

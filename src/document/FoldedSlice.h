@@ -22,6 +22,12 @@ bool isSequenceBoundary(const char16_t *text, qsizetype length, qsizetype positi
 std::optional<qsizetype> findUnits(const char16_t *haystack, qsizetype length, qsizetype from,
                                    const FoldedUnits &needle);
 
+// The same for a needle whose caseless form is ASCII, in text of one byte per
+// unit (Latin-1) that holds no ß: there a byte's caseless form is its ASCII
+// lower case, and a byte past ASCII never matches.
+std::optional<qsizetype> findAsciiCaseless(const char *haystack, qsizetype length, qsizetype from,
+                                           const FoldedUnits &needle);
+
 class CaselessFolder;
 class CharacterTable;
 

@@ -26,6 +26,12 @@ struct TextWindow {
     qsizetype end() const { return start + size; }
 };
 
+// A run of one-byte units (Latin-1).
+struct Latin1Window {
+    const char *bytes = nullptr;
+    qsizetype size = 0;
+};
+
 class StringSource {
 public:
     explicit StringSource(const QString &text)
@@ -35,6 +41,7 @@ public:
 
     qsizetype size() const { return m_window.size; }
     TextWindow window(qsizetype, qsizetype) const { return m_window; }
+    std::optional<Latin1Window> latin1Window(qsizetype, qsizetype) const { return std::nullopt; }
 
 private:
     TextWindow m_window;
@@ -50,31 +57,64 @@ public:
     qsizetype size() const { return m_text.size(); }
 
     // A window holding at least [from, to), cut to the text; valid until the
-    // next call.
+    // next call. One-byte chunks are widened into it.
     TextWindow window(qsizetype from, qsizetype to)
     {
         from = std::max<qsizetype>(0, from);
         to = std::min(size(), to);
         const qsizetype first = m_text.chunkAt(from);
         const qsizetype firstStart = m_text.chunkStart(first);
-        const QStringView firstChunk = m_text.chunk(first);
-        if (to <= firstStart + firstChunk.size())
-            return {reinterpret_cast<const char16_t *>(firstChunk.utf16()), firstStart, firstChunk.size()};
+        const TextStorage::ChunkText firstChunk = m_text.chunkText(first);
+        if (!firstChunk.isLatin1 && to <= firstStart + firstChunk.size())
+            return {reinterpret_cast<const char16_t *>(firstChunk.utf16.utf16()), firstStart, firstChunk.size()};
         m_buffer.resize(size_t(to - from));
         qsizetype filled = 0;
         for (qsizetype index = first; filled < to - from; ++index) {
-            const QStringView chunk = m_text.chunk(index);
+            const TextStorage::ChunkText chunk = m_text.chunkText(index);
             const qsizetype offset = index == first ? from - firstStart : 0;
             const qsizetype n = std::min(chunk.size() - offset, to - from - filled);
-            std::memcpy(m_buffer.data() + filled, chunk.utf16() + offset, size_t(n) * sizeof(char16_t));
+            char16_t *out = m_buffer.data() + filled;
+            if (chunk.isLatin1) {
+                const auto *bytes = reinterpret_cast<const uchar *>(chunk.latin1.data()) + offset;
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = bytes[i];
+            } else {
+                std::memcpy(out, chunk.utf16.utf16() + offset, size_t(n) * sizeof(char16_t));
+            }
             filled += n;
         }
         return {m_buffer.data(), from, to - from};
     }
 
+    // The bytes of [from, to) when every chunk there holds one byte per
+    // unit, else none; valid until the next call.
+    std::optional<Latin1Window> latin1Window(qsizetype from, qsizetype to)
+    {
+        const qsizetype first = m_text.chunkAt(from);
+        const qsizetype firstStart = m_text.chunkStart(first);
+        const TextStorage::ChunkText firstChunk = m_text.chunkText(first);
+        if (!firstChunk.isLatin1)
+            return std::nullopt;
+        if (to <= firstStart + firstChunk.size())
+            return Latin1Window{firstChunk.latin1.data() + (from - firstStart), to - from};
+        m_bytes.resize(size_t(to - from));
+        qsizetype filled = 0;
+        for (qsizetype index = first; filled < to - from; ++index) {
+            const TextStorage::ChunkText chunk = m_text.chunkText(index);
+            if (!chunk.isLatin1)
+                return std::nullopt;
+            const qsizetype offset = index == first ? from - firstStart : 0;
+            const qsizetype n = std::min(chunk.size() - offset, to - from - filled);
+            std::memcpy(m_bytes.data() + filled, chunk.latin1.data() + offset, size_t(n));
+            filled += n;
+        }
+        return Latin1Window{m_bytes.data(), to - from};
+    }
+
 private:
     const TextStorage &m_text;
     Units m_buffer;
+    std::vector<char> m_bytes;
 };
 
 // sequenceBoundaryFrom over a source, widening the window while the answer
@@ -117,7 +157,32 @@ qsizetype scanMatches(Source &source, const Units &needle, qsizetype begin, QLis
     qsizetype sliceUnits = std::max(kSliceUnits, 4 * needleLength);
     const bool wholeText = begin == 0;
     FoldedSlice slice;
+    const bool asciiNeedle = std::all_of(needle.begin(), needle.end(), [](char16_t unit) { return unit < 0x80; });
     while (begin < length) {
+        // One-byte text is searched as it is held, when its caseless form is
+        // the ASCII one: every unit a sequence of its own, folding to one
+        // unit. Only ß folds to more than one ASCII unit.
+        if (asciiNeedle) {
+            const qsizetype end = std::min(length, begin + sliceUnits);
+            // The unit at `end` shows that no sequence runs on past it.
+            if (const std::optional<Latin1Window> window = source.latin1Window(begin, std::min(length, end + 1));
+                window && !std::memchr(window->bytes, 0xDF, size_t(end - begin))) {
+                const qsizetype size = end - begin;
+                qsizetype from = 0;
+                while (const std::optional<qsizetype> hit = findAsciiCaseless(window->bytes, size, from, needle)) {
+                    matches.append({begin + *hit, needleLength});
+                    from = *hit + needleLength;
+                }
+                if (end == length)
+                    break;
+                if (wholeText && begin == 0)
+                    matches.reserve(std::min(matches.size() * length / end * 9 / 8, length / 8));
+                begin += std::max(from, size - (needleLength - 1));
+                if (known(begin))
+                    return begin;
+                continue;
+            }
+        }
         const qsizetype end = sequenceBoundaryIn(source, std::min(length, begin + sliceUnits));
         // The folding peeks at the two units after the slice.
         const TextWindow window = source.window(begin, std::min(length, end + 2));

@@ -98,12 +98,15 @@ void SyntaxHighlighter::startScan(qint64 generation)
             QMetaObject::invokeMethod(
                 queue,
                 [self, generation, snapshot, first = std::move(first)] {
-                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot)
+                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot) {
                         self->applyTokens(first, snapshot.size());
+                        emit self->firstScreenApplied(generation);
+                    }
                 },
                 Qt::QueuedConnection);
         }
-        QList<SyntaxToken> tokens = tokenize(snapshot.toString(), *language, *cancellation);
+        const QString whole = snapshot.toString();
+        QList<SyntaxToken> tokens = tokenizeInPieces(whole, *language, *cancellation, scanPiecesFor(whole.size()));
         if (cancellation->isCancelled())
             return; // superseded: the delivery would drop it anyway
         // The queue object lives on the main thread, so this runs there.

@@ -52,6 +52,8 @@ signals:
     void scanStarted(qint64 generation);
     // Colours were painted (or removed, with no tokens) for this request.
     void tokensApplied(qint64 generation, int tokenCount);
+    // The start of a large text got its colours, ahead of the whole scan.
+    void firstScreenApplied(qint64 generation);
 
 private:
     void startScan(qint64 generation);

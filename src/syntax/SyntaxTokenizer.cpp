@@ -2,7 +2,10 @@
 
 #include "platform/IcuRegex.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,15 +43,39 @@ struct RuleCursor {
     }
 };
 
-} // namespace
+// Where the scan picks its next match, and how many tokens it had found
+// before. A scan's state is only this position: every rule's next match is
+// its first one starting there or later.
+struct Resume {
+    qsizetype position;
+    qsizetype tokensBefore;
+};
 
-QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
-                            const ScanCancellation &cancellation)
+struct PieceScan {
+    QList<SyntaxToken> tokens;
+    std::vector<Resume> resumes;
+    // Where the scan left the piece: at or past its end (a match may run on),
+    // or where it met `joinAt`.
+    qsizetype exit = 0;
+    // The entry of `joinAt` the scan met, if it met one.
+    std::optional<size_t> joined;
+};
+
+// The scan from `from` of the matches that start before `to`; each rule's
+// search sees the rest of the text, as a match may run past `to`. Stops early
+// at a resume position it shares with `joinAt` (another piece's scan): from
+// there on the two would find the same.
+PieceScan scanPiece(const QString &text, const SyntaxLanguage &language, const ScanCancellation &cancellation,
+                    qsizetype from, qsizetype to, const std::vector<Resume> *joinAt = nullptr)
 {
     const qsizetype length = text.size();
-    QList<SyntaxToken> tokens;
-    if (length == 0 || language.rules.isEmpty())
-        return tokens;
+    PieceScan scan;
+    scan.exit = to;
+    // Each piece's tokens hold scopes of their own: copies of one string
+    // counted from many threads would contend for its count.
+    QStringList scopes;
+    for (const SyntaxRule &rule : language.rules)
+        scopes.append(QString(rule.scope.constData(), rule.scope.size()));
 
     const IcuRegex::StopCheck stop = [&cancellation] { return cancellation.isCancelled(); };
     std::vector<RuleCursor> cursors;
@@ -56,32 +83,50 @@ QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
     for (const SyntaxRule &rule : language.rules) {
         cursors.push_back({&rule, std::make_unique<IcuRegex::Matcher>(*rule.regex, text, stop, limitsFor(length)),
                            std::nullopt});
-        cursors.back().searchFrom(0, length);
+        cursors.back().searchFrom(from, length);
     }
     if (cancellation.isCancelled())
-        return tokens;
+        return scan;
 
+    qsizetype position = from;
     for (;;) {
+        if (joinAt) {
+            const auto found = std::lower_bound(joinAt->begin(), joinAt->end(), position,
+                                                [](const Resume &resume, qsizetype at) { return resume.position < at; });
+            if (found != joinAt->end() && found->position == position) {
+                scan.joined = size_t(found - joinAt->begin());
+                scan.exit = position;
+                return scan;
+            }
+        }
+        scan.resumes.push_back({position, scan.tokens.size()});
         RuleCursor *winner = nullptr;
         for (RuleCursor &cursor : cursors) {
             if (cursor.next && (!winner || cursor.next->start < winner->next->start))
                 winner = &cursor; // strict: on a tie the earlier rule stays
         }
-        if (!winner)
+        // Nothing starts before the piece's end: the state is that of a
+        // scan starting there.
+        if (!winner || winner->next->start >= to)
             break;
 
         const NextMatch match = *winner->next;
-        qsizetype position;
         if (match.end > match.start) {
             // A group inside a look-around may reach outside the match; what
             // lies outside belongs to whatever matches there.
             const qsizetype start = std::max(match.group.start, match.start);
             const qsizetype end = std::min(match.group.end, match.end);
-            if (match.group.tookPart() && end > start)
-                tokens.append({start, end - start, winner->rule->scope, winner->rule->color});
+            if (match.group.tookPart() && end > start) {
+                const auto rule = winner - cursors.data();
+                scan.tokens.append({start, end - start, scopes[rule], winner->rule->color});
+            }
             position = match.end;
         } else {
             position = match.start + 1; // an empty match must not stall the scan
+        }
+        if (position >= to) {
+            scan.exit = position;
+            break;
         }
 
         for (RuleCursor &cursor : cursors) {
@@ -90,6 +135,84 @@ QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
         }
         if (cancellation.isCancelled())
             break;
+    }
+    return scan;
+}
+
+// The least a piece holds: a thread and matchers of its own cost far less
+// than scanning this much.
+constexpr qsizetype kPieceUnits = 128 * 1024;
+
+// Piece boundaries: line starts near even shares of the text.
+std::vector<qsizetype> pieceStarts(const QString &text, int pieces)
+{
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype near = std::max(starts.back() + 1, text.size() * k / pieces);
+        const qsizetype lineBreak = text.indexOf(u'\n', near);
+        if (lineBreak < 0 || lineBreak + 1 >= text.size())
+            break;
+        starts.push_back(lineBreak + 1);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+} // namespace
+
+int scanPiecesFor(qsizetype textLength)
+{
+    return int(std::clamp<qsizetype>(textLength / kPieceUnits, 1, std::max(1, QThread::idealThreadCount())));
+}
+
+QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
+                            const ScanCancellation &cancellation)
+{
+    return tokenizeInPieces(text, language, cancellation, 1);
+}
+
+// Each piece is scanned from its first line as if the text began there. A
+// match of the scan before may run into the piece (a block comment, a raw
+// string): the piece's own scan is taken from the first position where both
+// pick their next match, and where they never meet, the piece is scanned
+// again from where the match before ended. The tokens are those of one scan
+// of the whole text, whatever the rules.
+QList<SyntaxToken> tokenizeInPieces(const QString &text, const SyntaxLanguage &language,
+                                    const ScanCancellation &cancellation, int pieces)
+{
+    const qsizetype length = text.size();
+    if (length == 0 || language.rules.isEmpty())
+        return {};
+    const std::vector<qsizetype> starts = pieceStarts(text, std::max(1, pieces));
+    const size_t count = starts.size() - 1;
+    std::vector<std::future<PieceScan>> running;
+    for (size_t k = 1; k < count; ++k) {
+        running.push_back(std::async(std::launch::async, [&, k] {
+            return scanPiece(text, language, cancellation, starts[k], starts[k + 1]);
+        }));
+    }
+    PieceScan first = scanPiece(text, language, cancellation, 0, starts[1]);
+    QList<SyntaxToken> tokens = std::move(first.tokens);
+    qsizetype position = first.exit;
+    for (size_t k = 1; k < count; ++k) {
+        PieceScan piece = running[k - 1].get();
+        if (cancellation.isCancelled() || position >= starts[k + 1])
+            continue; // a match ran over the whole piece
+        qsizetype taken = -1; // the first of the piece's own tokens that holds
+        qsizetype exit = piece.exit;
+        if (position == starts[k]) {
+            taken = 0;
+        } else {
+            PieceScan again = scanPiece(text, language, cancellation, position, starts[k + 1], &piece.resumes);
+            tokens.append(std::move(again.tokens));
+            if (again.joined)
+                taken = piece.resumes[*again.joined].tokensBefore;
+            else
+                exit = again.exit;
+        }
+        if (taken >= 0)
+            tokens.append(piece.tokens.sliced(taken));
+        position = exit;
     }
     return tokens;
 }

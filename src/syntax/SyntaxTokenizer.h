@@ -21,4 +21,11 @@ inline constexpr qsizetype kMaxHighlightLength = 2'000'000;
 QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
                             const ScanCancellation &cancellation);
 
+// tokenize's tokens, the text cut at line starts into up to `pieces` pieces
+// that are scanned at the same time, each on a thread of its own.
+QList<SyntaxToken> tokenizeInPieces(const QString &text, const SyntaxLanguage &language,
+                                    const ScanCancellation &cancellation, int pieces);
+// How many pieces a text of this length is worth, on this machine.
+int scanPiecesFor(qsizetype textLength);
+
 } // namespace ruvo

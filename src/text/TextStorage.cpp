@@ -5,21 +5,41 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ruvo {
 
 namespace {
 
-// An edited chunk may grow to twice the target: chunks stay short enough for
-// break offsets to fit in 16 bits.
-constexpr qsizetype kLargestChunkSize = 32 * 1000;
+// The most units a chunk of `target` holds: an edited or joined chunk grows
+// to twice its target before it is cut in two, and a cut with no line break
+// to go by lands within one unit of the target.
+constexpr qsizetype largestChunk(qsizetype target)
+{
+    return std::max(2 * target, target + 1);
+}
+
+// The largest target a text may ask for.
+constexpr qsizetype kLargestChunkTarget = 32 * 1000;
+// A chunk's line breaks are kept as 16-bit offsets into it.
+static_assert(largestChunk(kLargestChunkTarget) <= std::numeric_limits<quint16>::max());
+static_assert(TextStorage::defaultChunkSize <= kLargestChunkTarget);
 
 const ChunkPointer &emptyChunk()
 {
-    static const ChunkPointer chunk = std::make_shared<const TextChunk>();
+    static const ChunkPointer chunk = [] {
+        auto empty = std::make_shared<TextChunk>();
+        empty->isLatin1 = true;
+        empty->latin1 = QLatin1StringView("");
+        return ChunkPointer(std::move(empty));
+    }();
     return chunk;
 }
 
@@ -33,7 +53,48 @@ void clampRange(qsizetype size, qsizetype &position, qsizetype &length)
 
 qsizetype clampedChunkSize(qsizetype chunkSize)
 {
-    return std::clamp<qsizetype>(chunkSize, 1, kLargestChunkSize);
+    return std::clamp<qsizetype>(chunkSize, 1, kLargestChunkTarget);
+}
+
+// Latin-1 as UTF-8 at `out`, runs of ASCII copied as they are; returns the end.
+char *latin1ToUtf8(QLatin1StringView text, char *out)
+{
+    const auto *in = reinterpret_cast<const uchar *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+        if (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            if (_mm_movemask_epi8(bytes) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+                out += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        const uchar c = in[i++];
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Whether `count` units of two chunks, from the offsets given, are the same.
+bool equalUnits(const TextChunk &x, qsizetype xFrom, const TextChunk &y, qsizetype yFrom, qsizetype count)
+{
+    if (x.isLatin1 && y.isLatin1)
+        return std::memcmp(x.latin1.data() + xFrom, y.latin1.data() + yFrom, size_t(count)) == 0;
+    if (!x.isLatin1 && !y.isLatin1)
+        return std::memcmp(x.text.data() + xFrom, y.text.data() + yFrom, size_t(count) * sizeof(QChar)) == 0;
+    const TextChunk &narrow = x.isLatin1 ? x : y;
+    const TextChunk &wide = x.isLatin1 ? y : x;
+    return narrow.latin1.sliced(x.isLatin1 ? xFrom : yFrom, count) == wide.text.sliced(x.isLatin1 ? yFrom : xFrom, count);
 }
 
 } // namespace
@@ -57,7 +118,7 @@ struct TextStorage::Data {
         for (const ChunkPointer &chunk : chunks) {
             starts.push_back(position);
             breaksBefore.push_back(breaks);
-            position += chunk->text.size();
+            position += chunk->size();
             breaks += qsizetype(chunk->breakEnds.size());
         }
         starts.push_back(position);
@@ -83,7 +144,7 @@ struct TextStorage::Data {
     QChar unitAt(qsizetype position) const
     {
         const qsizetype chunk = chunkAt(position);
-        return chunks[size_t(chunk)]->text.at(position - starts[size_t(chunk)]);
+        return QChar(chunks[size_t(chunk)]->unit(position - starts[size_t(chunk)]));
     }
 };
 
@@ -230,10 +291,10 @@ TextStorage TextStorage::joined(const TextStorage &front, const TextStorage &bac
     auto rest = second.chunks.begin();
     // A "\r\n" or a surrogate pair across the seam goes into one chunk, and
     // the "\r" stops being a break of its own.
-    if (belongTogether(first.chunks.back()->text.back().unicode(), second.chunks.front()->text.front().unicode())) {
-        ChunkBuilder builder(first.chunkSize, 2 * first.chunkSize);
-        builder.append(chunks.back()->text);
-        builder.append((*rest)->text);
+    if (belongTogether(first.chunks.back()->back(), second.chunks.front()->front())) {
+        ChunkBuilder builder(first.chunkSize, largestChunk(first.chunkSize));
+        builder.append(*chunks.back(), 0, chunks.back()->size());
+        builder.append(**rest, 0, (*rest)->size());
         chunks.pop_back();
         ++rest;
         std::vector<ChunkPointer> seam = builder.finish();
@@ -268,8 +329,8 @@ qsizetype TextStorage::lineEnd(qsizetype line) const
     if (line == lineCount() - 1)
         return size();
     const auto [chunk, end] = m_data->findBreak(line);
-    const QStringView text = m_data->chunks[size_t(chunk)]->text;
-    const qsizetype breakLength = end >= 2 && isCrLf(text[end - 2].unicode(), text[end - 1].unicode()) ? 2 : 1;
+    const TextChunk &text = *m_data->chunks[size_t(chunk)];
+    const qsizetype breakLength = end >= 2 && isCrLf(text.unit(end - 2), text.unit(end - 1)) ? 2 : 1;
     return m_data->starts[size_t(chunk)] + end - breakLength;
 }
 
@@ -305,16 +366,14 @@ QString TextStorage::mid(qsizetype position, qsizetype length) const
     const qsizetype offset = position - m_data->starts[size_t(first)];
     // A chunk of its own shares its buffer; one in an arena is copied, as no
     // string may outlive the arena it points into.
-    if (offset == 0 && length == firstChunk.text.size() && !firstChunk.owned.isNull())
+    if (offset == 0 && length == firstChunk.size() && !firstChunk.owned.isNull())
         return firstChunk.owned;
-    if (offset + length <= firstChunk.text.size())
-        return firstChunk.text.sliced(offset, length).toString();
     QString out;
     out.reserve(length);
     for (qsizetype chunk = first; out.size() < length; ++chunk) {
-        const QStringView text = this->chunk(chunk);
+        const TextChunk &text = *m_data->chunks[size_t(chunk)];
         const qsizetype from = chunk == first ? offset : 0;
-        out.append(text.sliced(from, std::min(text.size() - from, length - out.size())));
+        text.appendTo(out, from, std::min(text.size() - from, length - out.size()));
     }
     return out;
 }
@@ -331,6 +390,10 @@ QByteArray TextStorage::toUtf8() const
     QByteArray bytes(size() * 3, Qt::Uninitialized);
     char *end = bytes.data();
     for (const ChunkPointer &chunk : m_data->chunks) {
+        if (chunk->isLatin1) {
+            end = latin1ToUtf8(chunk->latin1, end);
+            continue;
+        }
         const QByteArray piece = chunk->text.toUtf8();
         std::memcpy(end, piece.constData(), size_t(piece.size()));
         end += piece.size();
@@ -347,7 +410,7 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
     const Data &data = *m_data;
     const qsizetype end = position + length;
     const auto count = qsizetype(data.chunks.size());
-    const auto chunkText = [&data](qsizetype index) { return data.chunks[size_t(index)]->text; };
+    const auto chunkText = [&data](qsizetype index) -> const TextChunk & { return *data.chunks[size_t(index)]; };
 
     // The chunks [first, last] are rebuilt with the edit applied.
     qsizetype first = data.chunkAt(position);
@@ -355,14 +418,14 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
     const auto rebuiltSize = [&] { return data.starts[size_t(last) + 1] - data.starts[size_t(first)] - length + text.size(); };
     const auto firstUnit = [&]() -> char16_t {
         if (data.starts[size_t(first)] < position)
-            return chunkText(first).front().unicode();
+            return chunkText(first).front();
         if (!text.isEmpty())
             return text.front().unicode();
         return data.unitAt(end).unicode(); // the rebuilt text is not empty
     };
     const auto lastUnit = [&]() -> char16_t {
         if (end < data.starts[size_t(last) + 1])
-            return chunkText(last).back().unicode();
+            return chunkText(last).back();
         if (!text.isEmpty())
             return text.back().unicode();
         return data.unitAt(position - 1).unicode();
@@ -384,11 +447,11 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
             if (rebuiltSize() == 0)
                 break;
         }
-        if (first > 0 && belongTogether(chunkText(first - 1).back().unicode(), firstUnit())) {
+        if (first > 0 && belongTogether(chunkText(first - 1).back(), firstUnit())) {
             --first;
             continue;
         }
-        if (last + 1 < count && belongTogether(lastUnit(), chunkText(last + 1).front().unicode())) {
+        if (last + 1 < count && belongTogether(lastUnit(), chunkText(last + 1).front())) {
             ++last;
             continue;
         }
@@ -397,19 +460,20 @@ TextStorage TextStorage::replaced(qsizetype position, qsizetype length, QStringV
 
     // A chunk grows to twice the target before it is cut in two, so typing
     // into one does not leave a trail of small chunks behind.
-    ChunkBuilder builder(data.chunkSize, 2 * data.chunkSize);
+    ChunkBuilder builder(data.chunkSize, largestChunk(data.chunkSize));
     for (qsizetype index = first; index <= last; ++index) {
         const qsizetype start = data.starts[size_t(index)];
-        const QStringView chunk = chunkText(index);
+        const TextChunk &chunk = chunkText(index);
         if (start < position)
-            builder.append(chunk.first(std::min(chunk.size(), position - start)));
+            builder.append(chunk, 0, std::min(chunk.size(), position - start));
     }
     builder.append(text);
     for (qsizetype index = first; index <= last; ++index) {
         const qsizetype start = data.starts[size_t(index)];
-        const QStringView chunk = chunkText(index);
+        const TextChunk &chunk = chunkText(index);
+        const qsizetype from = std::max<qsizetype>(0, end - start);
         if (start + chunk.size() > end)
-            builder.append(chunk.sliced(std::max<qsizetype>(0, end - start)));
+            builder.append(chunk, from, chunk.size() - from);
     }
     std::vector<ChunkPointer> rebuilt = builder.finish();
 
@@ -428,7 +492,13 @@ qsizetype TextStorage::chunkCount() const
 
 QStringView TextStorage::chunk(qsizetype index) const
 {
-    return m_data->chunks[size_t(index)]->text;
+    return m_data->chunks[size_t(index)]->utf16();
+}
+
+TextStorage::ChunkText TextStorage::chunkText(qsizetype index) const
+{
+    const TextChunk &chunk = *m_data->chunks[size_t(index)];
+    return chunk.isLatin1 ? ChunkText{chunk.latin1, {}, true} : ChunkText{{}, chunk.text, false};
 }
 
 qsizetype TextStorage::chunkStart(qsizetype index) const
@@ -454,12 +524,12 @@ bool operator==(const TextStorage &a, const TextStorage &b)
     qsizetype leftOffset = 0;
     qsizetype rightOffset = 0;
     while (i < left.size() && j < right.size()) {
-        const QStringView x = left[i]->text;
-        const QStringView y = right[j]->text;
+        const TextChunk &x = *left[i];
+        const TextChunk &y = *right[j];
         const qsizetype n = std::min(x.size() - leftOffset, y.size() - rightOffset);
         // Chunks an edit left alone are the very same on both sides.
         const bool shared = left[i] == right[j] && leftOffset == 0 && rightOffset == 0;
-        if (!shared && std::memcmp(x.data() + leftOffset, y.data() + rightOffset, size_t(n) * sizeof(QChar)) != 0)
+        if (!shared && !equalUnits(x, leftOffset, y, rightOffset, n))
             return false;
         leftOffset += n;
         rightOffset += n;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -11,9 +12,11 @@ namespace ruvo {
 
 // A document's text as its file holds it (its own line breaks, no mirror
 // copy), shared by everyone who reads it: an immutable value, cheap to copy.
-// It is a list of reference-counted chunks of UTF-16 with a line-start
-// index, so an edit copies the chunk it touches and the list of chunk
-// references, never the whole text.
+// It is a list of reference-counted chunks with a line-start index, so an
+// edit copies the chunk it touches and the list of chunk references, never
+// the whole text. Positions count UTF-16 units; a chunk whose code points are
+// all below 256 holds them one byte each (Latin-1), and readers get UTF-16
+// only for the part they ask for.
 //
 // Lines end after "\n", "\r\n" (one break), a lone "\r" and U+2029. A text
 // has at least one line; a text that ends in a break has an empty last line.
@@ -84,7 +87,20 @@ public:
     // it. Neither a "\r\n" nor a surrogate pair is split between two chunks;
     // only the empty text has an empty chunk, its only one.
     qsizetype chunkCount() const;
+    // A chunk as UTF-16. A one-byte chunk is widened on first use and keeps
+    // the copy as long as it lives: readers of the whole text take chunkText.
     QStringView chunk(qsizetype index) const;
+
+    // A chunk as it is held: one byte per unit in `latin1`, or UTF-16 units in
+    // `utf16`.
+    struct ChunkText {
+        QLatin1StringView latin1;
+        QStringView utf16;
+        bool isLatin1 = false;
+
+        qsizetype size() const { return isLatin1 ? latin1.size() : utf16.size(); }
+    };
+    ChunkText chunkText(qsizetype index) const;
     qsizetype chunkStart(qsizetype index) const;
     // The chunk holding `position` (the last one for the text's end).
     qsizetype chunkAt(qsizetype position) const;

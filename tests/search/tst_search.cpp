@@ -160,6 +160,10 @@ void TestSearch::findMatchesInLongText_data()
                                                   << repeatedMatches(mixed.size(), repeats, {{3, 1}, {5, 2}, {8, 1}});
     QTest::newRow("mixed text, ASCII search") << mixed.repeated(repeats) << QStringLiteral("ss")
                                               << repeatedMatches(mixed.size(), repeats, {{14, 1}});
+    // Chunks of 1024 put a seam at the first slice's end, with the mark that
+    // ends the sequence on the far side of it.
+    QTest::newRow("mark across a seam at a slice's end")
+        << QString(16383, u'x') + QStringLiteral("e\u0301 e") << QStringLiteral("E") << QList<MatchRange>{{16386, 1}};
     QTest::newRow("search longer than a slice")
         << QString(200000, u'a') + u'b' << QString(20000, u'A') + u'B' << QList<MatchRange>{{180000, 20001}};
     // A search that has to look past one huge combining sequence.
@@ -185,7 +189,7 @@ void TestSearch::findMatchesInLongText()
     QFETCH(QString, search);
     QFETCH(QList<MatchRange>, expected);
     QCOMPARE(ruvo::findMatches(text, search), expected);
-    compareOverStorage(text, search, expected, {1000});
+    compareOverStorage(text, search, expected, {1000, 1024});
 }
 
 void TestSearch::updateMatches_data()

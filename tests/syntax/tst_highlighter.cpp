@@ -119,6 +119,8 @@ private slots:
     void initTestCase();
     void tokenize_data();
     void tokenize();
+    void tokenizeInPieces_data();
+    void tokenizeInPieces();
     void runawayRuleEndsOnlyItself_data();
     void runawayRuleEndsOnlyItself();
     void matcherLimits_data();
@@ -132,6 +134,7 @@ private slots:
     void burstOfRequestsStartsOneScan();
     void outdatedResultsAreDropped_data();
     void outdatedResultsAreDropped();
+    void largeTextStartColouredFirst();
     void coloursRemoved_data();
     void coloursRemoved();
     void destroyedWhileScanning_data();
@@ -201,6 +204,46 @@ void TestHighlighter::tokenize()
 
     ScanCancellation cancellation;
     QCOMPARE(describe(ruvo::tokenize(text, *makeLanguage(rules), cancellation)), tokens);
+}
+
+// Matches that run over line starts, where the pieces are cut.
+void TestHighlighter::tokenizeInPieces_data()
+{
+    QTest::addColumn<QStringList>("rules");
+    QTest::addColumn<QString>("text");
+
+    const QStringList code = {"comment=/\\*[\\s\\S]*?\\*/", "comment=//.*", "str=\"[^\"\\n]*\"",
+                              "raw=R\"\\([\\s\\S]*?\\)\"", "pre=^#\\w+", "kw=\\b(?:if|int|return)\\b",
+                              "call=\\w+(?=\\()", "word=\\w+"};
+    QString lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += QStringLiteral("#define X%1\nint f%1() { return \"/*\" ; } // */ %1\n").arg(i);
+        if (i % 7 == 0)
+            lines += QStringLiteral("/* a comment\nover if\nthree lines */ if (x) return 1;\n");
+        if (i % 11 == 0)
+            lines += QStringLiteral("R\"(raw \"\n int\n)\" int g();\n");
+    }
+    QTest::newRow("comments and raw strings over line starts") << code << lines;
+    QTest::newRow("one comment over every piece")
+        << code << QStringLiteral("int a;\n/*") + QStringLiteral("int b; // c\n").repeated(200) + QStringLiteral("*/ int d;\n");
+    QTest::newRow("comment never closed") << code << QStringLiteral("x /* ") + QStringLiteral("int y;\n").repeated(300);
+    // Look-behind and "^" see the text before a cut; an empty match sits on one.
+    QTest::newRow("look-behind and anchors at the cuts")
+        << QStringList{"after=(?<=x\\n)y+", "start=^[ab]", "empty=(?=\\n)"} << QStringLiteral("x\nyy ab\nb\n").repeated(150);
+}
+
+// Every way of cutting the text gives the tokens of one scan of it all.
+void TestHighlighter::tokenizeInPieces()
+{
+    QFETCH(QStringList, rules);
+    QFETCH(QString, text);
+
+    const std::shared_ptr<const SyntaxLanguage> language = makeLanguage(rules);
+    ScanCancellation cancellation;
+    const QString whole = describe(ruvo::tokenize(text, *language, cancellation));
+    QVERIFY(!whole.isEmpty());
+    for (const int pieces : {2, 3, 5, 8, 40})
+        QCOMPARE(describe(ruvo::tokenizeInPieces(text, *language, cancellation, pieces)), whole);
 }
 
 void TestHighlighter::runawayRuleEndsOnlyItself_data()
@@ -399,6 +442,20 @@ void TestHighlighter::outdatedResultsAreDropped()
 
     QCOMPARE(applied.count(), 0);
     QCOMPARE(colourMask(editor.view).count(u'#'), 0);
+}
+
+void TestHighlighter::largeTextStartColouredFirst()
+{
+    const QString line = u'7' + QString(98, u'x') + u'\n'; // 100 units
+    Editor editor(line.repeated(4000));
+    const auto coloured = [&](qsizetype position) { return foregroundAt(editor.view, int(position)).isValid() ? 1 : 0; };
+    QStringList seen;
+    connect(&editor.highlighter, &SyntaxHighlighter::firstScreenApplied, &editor.view,
+            [&] { seen << QStringLiteral("start: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
+    connect(&editor.highlighter, &SyntaxHighlighter::tokensApplied, &editor.view,
+            [&] { seen << QStringLiteral("whole: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
+    editor.highlighter.setLanguage(makeLanguage({"num=^\\d"}));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"start: 1 0", "whole: 1 1"}), 10000);
 }
 
 void TestHighlighter::coloursRemoved_data()

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using ruvo::TextStorage;
@@ -48,6 +49,13 @@ void verifyAgainstModel(const TextStorage &storage, const QString &model)
     qsizetype joined = 0;
     for (qsizetype index = 0; index < storage.chunkCount(); ++index) {
         const QStringView chunk = storage.chunk(index);
+        QCOMPARE(chunk, QStringView(model).sliced(joined, chunk.size()));
+        // One byte per unit exactly when every unit fits in one.
+        const TextStorage::ChunkText held = storage.chunkText(index);
+        const bool fitsLatin1 = std::all_of(chunk.begin(), chunk.end(), [](QChar c) { return c.unicode() < 256; });
+        QCOMPARE(held.isLatin1, fitsLatin1);
+        QCOMPARE(held.size(), chunk.size());
+        QCOMPARE(held.isLatin1 ? QString(held.latin1) : held.utf16.toString(), chunk.toString());
         QCOMPARE(storage.chunkStart(index), joined);
         QVERIFY(!chunk.isEmpty() || model.isEmpty());
         if (index > 0) {
@@ -60,6 +68,13 @@ void verifyAgainstModel(const TextStorage &storage, const QString &model)
         joined += chunk.size();
     }
     QCOMPARE(storage.chunkAt(model.size()), storage.chunkCount() - 1);
+}
+
+// Where a chunk's units are held, in whichever width.
+const void *heldData(const TextStorage &storage, qsizetype index)
+{
+    const TextStorage::ChunkText held = storage.chunkText(index);
+    return held.isLatin1 ? static_cast<const void *>(held.latin1.data()) : held.utf16.data();
 }
 
 } // namespace
@@ -147,10 +162,12 @@ void TestTextStorage::clampsAndReads()
 void TestTextStorage::randomEdits()
 {
     // Breaks and a surrogate pair are most of the alphabet, so edits keep
-    // making and splitting "\r\n" and pairs at chunk seams.
+    // making and splitting "\r\n" and pairs at chunk seams; the characters
+    // either side of U+0100 turn chunks from one byte per unit to two and back.
     const QStringList alphabet = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
                                   QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\U0001F600"),
-                                  QStringLiteral("\u2029"), QStringLiteral("\u2028")};
+                                  QStringLiteral("\u2029"), QStringLiteral("\u2028"), QStringLiteral("\u00ff"),
+                                  QStringLiteral("\u0100"), QStringLiteral("a"), QStringLiteral("b")};
     QRandomGenerator random(20240611);
     const auto randomText = [&](int maxPieces) {
         QString text;
@@ -187,9 +204,9 @@ void TestTextStorage::randomEdits()
             const qsizetype shift = storage.chunkCount() - before.chunkCount();
             for (qsizetype index = 0; index < before.chunkCount(); ++index) {
                 if (index < firstTouched)
-                    QCOMPARE(storage.chunk(index).data(), before.chunk(index).data());
+                    QCOMPARE(heldData(storage, index), heldData(before, index));
                 else if (index > lastTouched)
-                    QCOMPARE(storage.chunk(index + shift).data(), before.chunk(index).data());
+                    QCOMPARE(heldData(storage, index + shift), heldData(before, index));
             }
 
             QVERIFY(!storage.isSameAs(before) || (removed == 0 && added.isEmpty()));
@@ -220,6 +237,9 @@ void TestTextStorage::fromUtf8_data()
     QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBFx\n") << true;
     // Two-, three- and four-byte sequences, cut by every block size below.
     QTest::newRow("multi-byte sequences") << QByteArray("a\xC3\xA9\xE2\x80\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\n\xC3\xA9") << true;
+    // One byte per unit in memory, two for the chunk past U+00FF.
+    QTest::newRow("Latin-1 beyond ASCII") << QByteArray("caf\xC3\xA9 \xC3\xBF\n\xC2\xA0") << true;
+    QTest::newRow("one character past Latin-1") << QByteArray("ab\r\ncd\xC4\x80\n\xC3\xA9""f") << true;
     QTest::newRow("lone continuation byte") << QByteArray("ab\x80""cd") << false;
     QTest::newRow("truncated at the end") << QByteArray("abc\xE2\x82") << false;
     QTest::newRow("truncated before ASCII") << QByteArray("abc\xF0\x9F\x98z") << false;
@@ -295,10 +315,14 @@ void TestTextStorage::editsLoadedText()
 {
     QFETCH(double, expectedShare);
     // Several chunks of the default size, so the text lives in arenas; mixed
-    // breaks and multi-byte sequences so blocks cut them.
+    // breaks and multi-byte sequences so blocks cut them; a stretch of lines
+    // past U+00FF between two of one byte per unit, so edits meet both widths.
     QString original;
     for (int line = 0; line < 4000; ++line)
-        original += QStringLiteral("line %1 caf\u00e9 \U0001F600%2").arg(line).arg(line % 3 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+        original += QStringLiteral("line %1 caf\u00e9 %2%3")
+                        .arg(line)
+                        .arg(line >= 1000 && line < 2000 ? QStringLiteral("\U0001F600") : QString())
+                        .arg(line % 3 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
     const QByteArray bytes = original.toUtf8();
 
     TextStorage::Utf8Builder builder(qint64(bytes.size() * expectedShare));
