@@ -10,8 +10,8 @@
 
 namespace ruvo {
 
-// A document's text as its file holds it (its own line breaks, no mirror
-// copy), shared by everyone who reads it: an immutable value, cheap to copy.
+// A document's text as its file holds it (its own line breaks, kept as they
+// are), shared by everyone who reads it: an immutable value, cheap to copy.
 // It is a list of reference-counted chunks with a line-start index, so an
 // edit copies the chunk it touches and the list of chunk references, never
 // the whole text. Positions count UTF-16 units; a chunk whose code points are
