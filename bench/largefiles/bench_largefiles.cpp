@@ -278,6 +278,14 @@ int measureFile(const QString &path)
         state->setSearchText(kSearch);
     }, 100);
     const qsizetype matchCount = state->matches().size();
+    // The find bar slides in for a quarter of a second; its frames are not
+    // the keys' to pay for.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 500) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
     // Back to the text, as a click there does.
     session.clickInMiddle();
     session.typeAtThreePlaces("on");
