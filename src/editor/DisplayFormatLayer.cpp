@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace ruvo {
 
@@ -35,9 +36,15 @@ DisplayFormatLayer *DisplayFormatLayer::of(RuvoTextView *view)
 
 SyntaxHighlighter::TokenPainter DisplayFormatLayer::syntaxPainter(RuvoTextView *view)
 {
-    return [view = QPointer<RuvoTextView>(view)](const QList<SyntaxToken> &tokens, qsizetype textLength) {
-        if (DisplayFormatLayer *layer = of(view))
+    return [view = QPointer<RuvoTextView>(view)](const QList<SyntaxToken> &tokens, qsizetype textLength,
+                                                 qsizetype from, qsizetype to) {
+        DisplayFormatLayer *layer = of(view);
+        if (!layer)
+            return;
+        if (from <= 0 && to >= textLength)
             layer->setSyntaxTokens(tokens, textLength);
+        else
+            layer->replaceSyntaxTokens(tokens, textLength, from, to);
     };
 }
 
@@ -68,21 +75,52 @@ void DisplayFormatLayer::setSyntaxTokens(const QList<SyntaxToken> &tokens, qsize
     std::vector<ForegroundRange> foregrounds;
     foregrounds.reserve(size_t(tokens.size()));
     m_syntaxColors.clear();
+    appendForegrounds(foregrounds, tokens, textLength);
+    m_foregrounds.assign(std::move(foregrounds), textRevision());
+    invalidate();
+}
+
+void DisplayFormatLayer::replaceSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength, qsizetype from,
+                                             qsizetype to)
+{
+    // Colours left from another text are not kept around new ones.
+    const bool keep = m_foregrounds.revision() == textRevision();
+    if (!keep)
+        m_syntaxColors.clear();
+    const std::vector<ForegroundRange> &old = m_foregrounds.ranges();
+    std::vector<ForegroundRange> foregrounds;
+    foregrounds.reserve((keep ? old.size() : 0) + size_t(tokens.size()));
+    if (keep) {
+        for (auto it = old.begin(); it != old.end() && it->start < from; ++it)
+            foregrounds.push_back({it->start, std::min(it->end, from), it->color});
+    }
+    appendForegrounds(foregrounds, tokens, textLength);
+    if (keep) {
+        for (auto it = rangesMeeting(old, to, std::numeric_limits<qsizetype>::max()).first; it != old.end(); ++it)
+            foregrounds.push_back({std::max(it->start, to), it->end, it->color});
+    }
+    m_foregrounds.assign(std::move(foregrounds), textRevision());
+    invalidate();
+}
+
+void DisplayFormatLayer::appendForegrounds(std::vector<ForegroundRange> &into, const QList<SyntaxToken> &tokens,
+                                           qsizetype textLength)
+{
     QHash<SyntaxColor, int> colorIndex;
+    for (size_t i = 0; i < m_syntaxColors.size(); ++i)
+        colorIndex.insert(m_syntaxColors[i], int(i));
     for (const SyntaxToken &token : tokens) {
         if (token.length <= 0 || token.end() > textLength)
             continue;
-        if (!foregrounds.empty() && token.start < foregrounds.back().end)
+        if (!into.empty() && token.start < into.back().end)
             continue; // tokens never overlap; keep the lookups below sound if one did
         auto found = colorIndex.constFind(token.color);
         if (found == colorIndex.constEnd()) {
             found = colorIndex.insert(token.color, int(m_syntaxColors.size()));
             m_syntaxColors.push_back(token.color);
         }
-        foregrounds.push_back({token.start, token.end(), *found});
+        into.push_back({token.start, token.end(), *found});
     }
-    m_foregrounds.assign(std::move(foregrounds), textRevision());
-    invalidate();
 }
 
 void DisplayFormatLayer::setMatches(const QList<MatchRange> &matches, qsizetype current, const MatchColors &colors)

@@ -49,6 +49,9 @@ public:
     // Replaces the syntax colours. textLength is the length of the text the
     // tokens were found in; a token that ends beyond it is not painted.
     void setSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength);
+    // Replaces the syntax colours in [from, to) only, where all the tokens lie;
+    // the others stay if they belong to the text shown now.
+    void replaceSyntaxTokens(const QList<SyntaxToken> &tokens, qsizetype textLength, qsizetype from, qsizetype to);
     // Replaces the match backgrounds: ascending, non-overlapping ranges, as
     // the find bar finds them, and the index of the current one (-1: none).
     // The list is kept as it is, so a new list of many matches costs nothing
@@ -77,6 +80,9 @@ private:
         qsizetype index;
     };
 
+    // The tokens' ranges after those already in `into`, in the colours of m_syntaxColors
+    // (extended as needed).
+    void appendForegrounds(std::vector<ForegroundRange> &into, const QList<SyntaxToken> &tokens, qsizetype textLength);
     qsizetype textSize() const;
     quint64 textRevision() const;
     void onContentsChange(qsizetype position, qsizetype removed, qsizetype added);

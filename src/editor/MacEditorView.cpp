@@ -58,6 +58,9 @@ void MacEditorView::createViews()
     m_coordinator.highlighter = new SyntaxHighlighter(
         view, [view = QPointer<RuvoTextView>(view)] { return view ? view->textStorage() : TextStorage(); },
         DisplayFormatLayer::syntaxPainter(view), this);
+    m_coordinator.highlighter->setVisibleRangeReader([view = QPointer<RuvoTextView>(view)] {
+        return view ? view->visibleRange() : std::pair<qsizetype, qsizetype>();
+    });
 }
 
 void MacEditorView::updateView(const Inputs &inputs)

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 
 #include <optional>
+#include <utility>
 
 class QMenu;
 class QMimeData;
@@ -110,6 +111,9 @@ public:
     QList<VisibleLine> visibleLines();
     // The first line (partly) in view.
     qsizetype firstVisibleLine();
+    // The text in view, from the top screen line's start to the position at
+    // the bottom right.
+    std::pair<qsizetype, qsizetype> visibleRange();
     // Scrolls so that the screen line holding `position` is the top one.
     void scrollToPosition(qsizetype position);
     // The smallest scroll that shows [start, end) with `margin` pixels of

@@ -210,6 +210,11 @@ qsizetype RuvoTextView::firstVisibleLine()
     return textStorage().lineAt(m_topPosition);
 }
 
+std::pair<qsizetype, qsizetype> RuvoTextView::visibleRange()
+{
+    return {m_topPosition, positionAt(QPointF(viewport()->width(), viewport()->height()))};
+}
+
 QList<RuvoTextView::VisibleLine> RuvoTextView::visibleLines()
 {
     QList<VisibleLine> lines;

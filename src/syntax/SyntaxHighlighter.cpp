@@ -6,21 +6,48 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ruvo {
 
 namespace {
 
-// A large text is first scanned this far, to the end of a line, so that the
-// first screen has its colours long before the whole text is scanned.
-constexpr qsizetype kFirstScreenUnits = 32 * 1024;
+// A text longer than this has the part in view coloured first.
+constexpr qsizetype kVisibleFirstUnits = 64 * 1024;
+// The part in view is scanned from about this far above it, so that a
+// comment opened a little higher up is seen as one.
+constexpr qsizetype kLeadInUnits = 8 * 1024;
+// A screen of long lines is scanned this far ahead on its own, no further.
+constexpr qsizetype kMostVisibleUnits = 64 * 1024;
 
-qsizetype firstScreenEnd(const TextStorage &text)
+// The piece scanned ahead of the rest, [from, to), whose colours are painted
+// from `top` on: the lines in view and the lead-in above them.
+struct VisiblePiece {
+    qsizetype from;
+    qsizetype top;
+    qsizetype to;
+};
+
+std::optional<VisiblePiece> visiblePiece(const TextStorage &text, std::pair<qsizetype, qsizetype> visible)
 {
-    if (text.size() <= 2 * kFirstScreenUnits)
-        return 0;
-    return std::min(text.lineEnd(text.lineAt(kFirstScreenUnits)), 2 * kFirstScreenUnits);
+    const qsizetype length = text.size();
+    if (length <= kVisibleFirstUnits)
+        return std::nullopt;
+    const qsizetype first = std::clamp<qsizetype>(visible.first, 0, length);
+    const qsizetype last = std::clamp<qsizetype>(visible.second, first, std::min(length, first + kMostVisibleUnits));
+    const auto lineStartNear = [&](qsizetype position, qsizetype lowest) {
+        return std::max({text.lineStart(text.lineAt(position)), lowest, qsizetype(0)});
+    };
+    const qsizetype top = lineStartNear(first, first - kLeadInUnits);
+    const qsizetype from = lineStartNear(std::max<qsizetype>(0, top - kLeadInUnits), top - 2 * kLeadInUnits);
+    const qsizetype lastLine = text.lineAt(last);
+    const qsizetype to = std::min(lastLine + 1 < text.lineCount() ? text.lineStart(lastLine + 1) : length,
+                                  last + kLeadInUnits);
+    if (from == 0 && to >= length)
+        return std::nullopt;
+    return VisiblePiece{from, top, to};
 }
 
 } // namespace
@@ -63,8 +90,6 @@ void SyntaxHighlighter::scheduleHighlight(double delaySeconds)
     if (m_running)
         m_running->cancel();
     m_pendingGeneration = ++m_generation;
-    // Not while typing: the colours already shown move with the edits.
-    m_firstScreenFirst = delaySeconds <= 0;
     m_pending.start(std::max(0, int(std::lround(delaySeconds * 1000))));
 }
 
@@ -77,7 +102,7 @@ void SyntaxHighlighter::startScan(qint64 generation)
     const TextStorage text = m_read();
     const qsizetype length = text.size();
     if (!m_language || length <= 0 || length > kMaxHighlightLength) {
-        applyTokens({}, length);
+        applyTokens({}, length, 0, length);
         emit tokensApplied(generation, 0);
         return;
     }
@@ -86,30 +111,43 @@ void SyntaxHighlighter::startScan(qint64 generation)
     auto cancellation = std::make_shared<ScanCancellation>();
     m_running = cancellation;
     QThreadPool *queue = highlightQueue();
+    // Wherever the view is scrolled to now: an edit far down, a jump to the end.
+    const std::optional<VisiblePiece> visible =
+        m_readVisible ? visiblePiece(snapshot, m_readVisible()) : std::nullopt;
     // The job owns its copies: the snapshot stays valid for ICU whatever the
     // view does meanwhile, and the language stays alive if the store reloads.
-    const qsizetype firstScreen = m_firstScreenFirst ? firstScreenEnd(snapshot) : 0;
     queue->start([queue, language = m_language, snapshot, cancellation, self = QPointer<SyntaxHighlighter>(this),
-                  generation, firstScreen] {
-        if (firstScreen > 0) {
-            QList<SyntaxToken> first = tokenize(snapshot.mid(0, firstScreen), *language, *cancellation);
-            if (cancellation->isCancelled())
-                return;
-            QMetaObject::invokeMethod(
-                queue,
-                [self, generation, snapshot, first = std::move(first)] {
-                    if (self && generation == self->m_generation && self->m_read && self->m_read() == snapshot) {
-                        self->applyTokens(first, snapshot.size());
-                        emit self->firstScreenApplied(generation);
-                    }
-                },
-                Qt::QueuedConnection);
+                  generation, visible] {
+        EarlyPiece early;
+        if (visible) {
+            early.from = visible->from;
+            early.to = visible->to;
+            early.scanned = [queue, self, generation, snapshot, top = visible->top](const QList<SyntaxToken> &tokens,
+                                                                                    qsizetype exit) {
+                QList<SyntaxToken> shown;
+                for (const SyntaxToken &token : tokens) {
+                    if (token.end() > top)
+                        shown.append(token);
+                }
+                const qsizetype from = shown.isEmpty() ? top : std::min(top, shown.first().start);
+                QMetaObject::invokeMethod(
+                    queue,
+                    [self, generation, snapshot, shown = std::move(shown), from, exit] {
+                        if (self && self->isCurrent(generation, snapshot)) {
+                            self->applyTokens(shown, snapshot.size(), from, exit);
+                            emit self->firstScreenApplied(generation);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            };
         }
         const QString whole = snapshot.toString();
-        QList<SyntaxToken> tokens = tokenizeInPieces(whole, *language, *cancellation, scanPiecesFor(whole.size()));
+        QList<SyntaxToken> tokens = tokenizeInPieces(whole, *language, *cancellation, scanPiecesFor(whole.size()),
+                                                     visible ? &early : nullptr);
         if (cancellation->isCancelled())
             return; // superseded: the delivery would drop it anyway
-        // The queue object lives on the main thread, so this runs there.
+        // The queue object lives on the main thread, so this runs there, after
+        // the part in view.
         QMetaObject::invokeMethod(
             queue,
             [self, generation, snapshot, tokens = std::move(tokens)] {
@@ -121,19 +159,24 @@ void SyntaxHighlighter::startScan(qint64 generation)
     emit scanStarted(generation);
 }
 
+bool SyntaxHighlighter::isCurrent(qint64 generation, const TextStorage &snapshot) const
+{
+    return generation == m_generation && m_textView && m_read && m_read() == snapshot;
+}
+
 void SyntaxHighlighter::deliver(qint64 generation, const TextStorage &snapshot,
                                 const QList<SyntaxToken> &tokens)
 {
-    if (generation != m_generation || !m_textView || !(m_read() == snapshot))
+    if (!isCurrent(generation, snapshot))
         return;
-    applyTokens(tokens, snapshot.size());
+    applyTokens(tokens, snapshot.size(), 0, snapshot.size());
     emit tokensApplied(generation, int(tokens.size()));
 }
 
-void SyntaxHighlighter::applyTokens(const QList<SyntaxToken> &tokens, qsizetype length)
+void SyntaxHighlighter::applyTokens(const QList<SyntaxToken> &tokens, qsizetype length, qsizetype from, qsizetype to)
 {
     if (m_textView && m_paint)
-        m_paint(tokens, length);
+        m_paint(tokens, length, from, to);
 }
 
 } // namespace ruvo

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ruvo {
 
@@ -23,16 +24,24 @@ namespace ruvo {
 class SyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
-    // Replaces every colour of the view with the tokens' colours; textLength
-    // is the length of the text they were found in. No tokens: no colours.
-    using TokenPainter = std::function<void(const QList<SyntaxToken> &tokens, qsizetype textLength)>;
+    // Replaces the view's colours in [from, to) with the tokens' colours (all
+    // of them lie there) and keeps the others; textLength is the length of
+    // the text they were found in. No tokens: no colours there.
+    using TokenPainter =
+        std::function<void(const QList<SyntaxToken> &tokens, qsizetype textLength, qsizetype from, qsizetype to)>;
 
     // Reads the text to scan: a shared value, so taking it copies nothing.
     using TextReader = std::function<TextStorage()>;
 
+    // Reads the part of the text in view, [start, end).
+    using VisibleRangeReader = std::function<std::pair<qsizetype, qsizetype>()>;
+
     // Nothing is read or painted once `textView` is gone.
     SyntaxHighlighter(QObject *textView, TextReader read, TokenPainter paint, QObject *parent = nullptr);
     ~SyntaxHighlighter() override;
+
+    // A large text's scan colours the part in view first, then the whole.
+    void setVisibleRangeReader(VisibleRangeReader read) { m_readVisible = std::move(read); }
 
     const std::shared_ptr<const SyntaxLanguage> &language() const { return m_language; }
     // Compared by identity: assigning the object already in use does nothing,
@@ -52,23 +61,24 @@ signals:
     void scanStarted(qint64 generation);
     // Colours were painted (or removed, with no tokens) for this request.
     void tokensApplied(qint64 generation, int tokenCount);
-    // The start of a large text got its colours, ahead of the whole scan.
+    // The part of a large text in view got its colours, ahead of the whole scan.
     void firstScreenApplied(qint64 generation);
 
 private:
     void startScan(qint64 generation);
+    bool isCurrent(qint64 generation, const TextStorage &snapshot) const;
     void deliver(qint64 generation, const TextStorage &snapshot, const QList<SyntaxToken> &tokens);
-    void applyTokens(const QList<SyntaxToken> &tokens, qsizetype length);
+    void applyTokens(const QList<SyntaxToken> &tokens, qsizetype length, qsizetype from, qsizetype to);
 
     QPointer<QObject> m_textView;
     TextReader m_read;
     TokenPainter m_paint;
+    VisibleRangeReader m_readVisible;
     std::shared_ptr<const SyntaxLanguage> m_language;
     qint64 m_generation = 0;
     std::shared_ptr<ScanCancellation> m_running;
     QTimer m_pending; // the request not yet started; stopping it cancels it
     qint64 m_pendingGeneration = 0;
-    bool m_firstScreenFirst = false; // the pending scan colours the text's start first
 };
 
 } // namespace ruvo

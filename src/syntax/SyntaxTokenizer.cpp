@@ -143,8 +143,9 @@ PieceScan scanPiece(const QString &text, const SyntaxLanguage &language, const S
 // than scanning this much.
 constexpr qsizetype kPieceUnits = 128 * 1024;
 
-// Piece boundaries: line starts near even shares of the text.
-std::vector<qsizetype> pieceStarts(const QString &text, int pieces)
+// Piece boundaries: line starts near even shares of the text, and the early
+// piece's ends.
+std::vector<qsizetype> pieceStarts(const QString &text, int pieces, const EarlyPiece *early)
 {
     std::vector<qsizetype> starts{0};
     for (int k = 1; k < pieces; ++k) {
@@ -153,6 +154,16 @@ std::vector<qsizetype> pieceStarts(const QString &text, int pieces)
         if (lineBreak < 0 || lineBreak + 1 >= text.size())
             break;
         starts.push_back(lineBreak + 1);
+    }
+    if (early) {
+        // The early piece is scanned whole, however the others are cut.
+        std::erase_if(starts, [&](qsizetype start) { return start > early->from && start < early->to; });
+        for (const qsizetype end : {early->from, early->to}) {
+            if (end > 0 && end < text.size())
+                starts.push_back(end);
+        }
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     }
     starts.push_back(text.size());
     return starts;
@@ -178,24 +189,35 @@ QList<SyntaxToken> tokenize(const QString &text, const SyntaxLanguage &language,
 // again from where the match before ended. The tokens are those of one scan
 // of the whole text, whatever the rules.
 QList<SyntaxToken> tokenizeInPieces(const QString &text, const SyntaxLanguage &language,
-                                    const ScanCancellation &cancellation, int pieces)
+                                    const ScanCancellation &cancellation, int pieces, const EarlyPiece *early)
 {
     const qsizetype length = text.size();
     if (length == 0 || language.rules.isEmpty())
         return {};
-    const std::vector<qsizetype> starts = pieceStarts(text, std::max(1, pieces));
+    if (early && (early->from < 0 || early->from >= std::min(early->to, length) || !early->scanned))
+        early = nullptr;
+    const std::vector<qsizetype> starts = pieceStarts(text, std::max(1, pieces), early);
     const size_t count = starts.size() - 1;
-    std::vector<std::future<PieceScan>> running;
+    const size_t earlyPiece = early ? size_t(std::lower_bound(starts.begin(), starts.end(), early->from) - starts.begin())
+                                    : count;
+    const auto scanOne = [&](size_t k) {
+        PieceScan scan = scanPiece(text, language, cancellation, starts[k], starts[k + 1]);
+        if (k == earlyPiece && !cancellation.isCancelled())
+            early->scanned(scan.tokens, scan.exit);
+        return scan;
+    };
+    std::vector<std::future<PieceScan>> running(count);
+    if (earlyPiece > 0 && earlyPiece < count)
+        running[earlyPiece] = std::async(std::launch::async, scanOne, earlyPiece);
     for (size_t k = 1; k < count; ++k) {
-        running.push_back(std::async(std::launch::async, [&, k] {
-            return scanPiece(text, language, cancellation, starts[k], starts[k + 1]);
-        }));
+        if (!running[k].valid())
+            running[k] = std::async(std::launch::async, scanOne, k);
     }
-    PieceScan first = scanPiece(text, language, cancellation, 0, starts[1]);
+    PieceScan first = scanOne(0);
     QList<SyntaxToken> tokens = std::move(first.tokens);
     qsizetype position = first.exit;
     for (size_t k = 1; k < count; ++k) {
-        PieceScan piece = running[k - 1].get();
+        PieceScan piece = running[k].get();
         if (cancellation.isCancelled() || position >= starts[k + 1])
             continue; // a match ran over the whole piece
         qsizetype taken = -1; // the first of the piece's own tokens that holds

@@ -134,13 +134,14 @@ private slots:
     void burstOfRequestsStartsOneScan();
     void outdatedResultsAreDropped_data();
     void outdatedResultsAreDropped();
-    void largeTextStartColouredFirst();
+    void largeTextColoursViewFirst_data();
+    void largeTextColoursViewFirst();
     void coloursRemoved_data();
     void coloursRemoved();
     void destroyedWhileScanning_data();
     void destroyedWhileScanning();
     void paletteSwitchRecolours();
-    void largeTextColoursItsStartFirst();
+    void largeTextPaintsViewThenWhole();
     void editsMoveColours_data();
     void editsMoveColours();
     void matchBackgroundsMergeWithColours();
@@ -244,6 +245,28 @@ void TestHighlighter::tokenizeInPieces()
     QVERIFY(!whole.isEmpty());
     for (const int pieces : {2, 3, 5, 8, 40})
         QCOMPARE(describe(ruvo::tokenizeInPieces(text, *language, cancellation, pieces)), whole);
+
+    // A piece scanned ahead (the part in view) is handed over on its own
+    // and changes nothing in the whole, also where it starts inside a match
+    // (-1: the line after a comment's start).
+    for (const int percent : {0, 40, 90, -1}) {
+        EarlyPiece early;
+        const qsizetype near = percent >= 0 ? text.size() * percent / 100 : text.indexOf(u"/* ", text.size() / 3);
+        if (near < 0)
+            continue;
+        early.from = percent == 0 ? 0 : text.indexOf(u'\n', near) + 1;
+        early.to = text.indexOf(u'\n', early.from + text.size() / 20) + 1;
+        QList<qsizetype> handed; // the start of each handed piece's first token, and its exit
+        early.scanned = [&](const QList<SyntaxToken> &tokens, qsizetype exit) {
+            handed << (tokens.isEmpty() ? early.from : tokens.first().start) << exit;
+        };
+        for (const int pieces : {1, 3, 8}) {
+            handed.clear();
+            QCOMPARE(describe(ruvo::tokenizeInPieces(text, *language, cancellation, pieces, &early)), whole);
+            QCOMPARE(handed.size(), 2);
+            QVERIFY2(handed[0] >= early.from && handed[1] >= early.to, qPrintable(QStringLiteral("at %1").arg(percent)));
+        }
+    }
 }
 
 void TestHighlighter::runawayRuleEndsOnlyItself_data()
@@ -444,18 +467,70 @@ void TestHighlighter::outdatedResultsAreDropped()
     QCOMPARE(colourMask(editor.view).count(u'#'), 0);
 }
 
-void TestHighlighter::largeTextStartColouredFirst()
+void TestHighlighter::largeTextColoursViewFirst_data()
 {
-    const QString line = u'7' + QString(98, u'x') + u'\n'; // 100 units
-    Editor editor(line.repeated(4000));
-    const auto coloured = [&](qsizetype position) { return foregroundAt(editor.view, int(position)).isValid() ? 1 : 0; };
+    QTest::addColumn<int>("topLine");
+    QTest::addColumn<QString>("comment"); // "from-to": a block comment over these lines
+    QTest::addColumn<bool>("edit");       // the rescan follows typing at the top line
+
+    QTest::newRow("view at the start") << 0 << QString() << false;
+    QTest::newRow("view far down") << 3500 << QString() << false;
+    QTest::newRow("comment opened far above the view") << 3500 << QStringLiteral("1000-3510") << false;
+    QTest::newRow("typing far down keeps the other colours") << 3500 << QString() << true;
+}
+
+// The editor's own highlighter colours the lines in view before the rest of
+// a large text, wherever the view is; the colours in the end are one whole
+// scan's, also where a match runs into the view from far above it.
+void TestHighlighter::largeTextColoursViewFirst()
+{
+    QFETCH(int, topLine);
+    QFETCH(QString, comment);
+    QFETCH(bool, edit);
+
+    QStringList lines(4000, u'7' + QString(97, u'x'));  // 99 units and a line break each
+    if (!comment.isEmpty()) {
+        lines[comment.section(u'-', 0, 0).toInt()].replace(1, 2, QStringLiteral("/*"));
+        lines[comment.section(u'-', 1, 1).toInt()].replace(1, 2, QStringLiteral("*/"));
+    }
+    test::ShownEditor shown(lines.join(u'\n') + u'\n');
+    QVERIFY(shown.exposed);
+    RuvoTextView &view = *shown.view();
+    auto *highlighter = shown.editor->findChild<SyntaxHighlighter *>();
+    QVERIFY(highlighter);
+    const std::shared_ptr<const SyntaxLanguage> language = makeLanguage({"comment=/\\*[\\s\\S]*?\\*/", "num=^\\d"});
+    const qsizetype top = shown.lineStart(topLine);
+    view.scrollToPosition(top);
+    QCOMPARE(view.topPosition(), top);
+
+    if (edit) {
+        QSignalSpy whole(highlighter, &SyntaxHighlighter::tokensApplied);
+        shown.inputs.language = language;
+        shown.update();
+        QVERIFY(whole.wait(10'000));
+        view.setCursorPosition(top + 1);
+        view.insertText(QStringLiteral("y"));
+    }
+    const auto coloured = [&](qsizetype position) { return foregroundAt(view, int(position)).isValid() ? 1 : 0; };
+    const auto look = [&] { return QStringLiteral("%1 %2").arg(coloured(0)).arg(coloured(top)); };
     QStringList seen;
-    connect(&editor.highlighter, &SyntaxHighlighter::firstScreenApplied, &editor.view,
-            [&] { seen << QStringLiteral("start: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
-    connect(&editor.highlighter, &SyntaxHighlighter::tokensApplied, &editor.view,
-            [&] { seen << QStringLiteral("whole: %1 %2").arg(coloured(0)).arg(coloured(399'900)); });
-    editor.highlighter.setLanguage(makeLanguage({"num=^\\d"}));
-    QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"start: 1 0", "whole: 1 1"}), 10000);
+    connect(highlighter, &SyntaxHighlighter::firstScreenApplied, &view, [&] { seen << u"view: "_qs + look(); });
+    connect(highlighter, &SyntaxHighlighter::tokensApplied, &view, [&] { seen << u"whole: "_qs + look(); });
+    shown.inputs.language = language;
+    shown.update();
+    // Before the whole scan: the top line has its colour and the start of
+    // the text only what it had (nothing yet, or the colours kept from before).
+    const QString startBefore = topLine == 0 || edit ? u"1"_qs : u"0"_qs;
+    QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{u"view: "_qs + startBefore + u" 1"_qs, u"whole: 1 1"_qs}), 10'000);
+
+    ScanCancellation cancellation;
+    QStringList expected;
+    for (const SyntaxToken &token : ruvo::tokenize(view.text(), *language, cancellation))
+        expected << QStringLiteral("%1+%2").arg(token.start).arg(token.length);
+    QStringList painted;
+    for (const QTextLayout::FormatRange &range : DisplayFormatLayer::of(&view)->formats(0, view.textStorage().size()))
+        painted << QStringLiteral("%1+%2").arg(range.start).arg(range.length);
+    QCOMPARE(painted, expected);
 }
 
 void TestHighlighter::coloursRemoved_data()
@@ -568,28 +643,29 @@ void TestHighlighter::paletteSwitchRecolours()
     QCOMPARE(started.count(), 0);
 }
 
-void TestHighlighter::largeTextColoursItsStartFirst()
+// What the painter is told: the part in view, then the whole text, each
+// with tokens only inside the range it replaces.
+void TestHighlighter::largeTextPaintsViewThenWhole()
 {
     RuvoTextView view;
     view.replaceText(QStringLiteral("word 12\n").repeated(40'000)); // 320,000 units
-    QList<qsizetype> paintedEnds; // the end of the last token of each painting
-    SyntaxHighlighter highlighter(&view, readerOf(&view), [&](const QList<SyntaxToken> &tokens, qsizetype) {
-        paintedEnds.append(tokens.isEmpty() ? 0 : tokens.last().end());
-    });
+    QStringList painted;
+    SyntaxHighlighter highlighter(&view, readerOf(&view),
+                                  [&](const QList<SyntaxToken> &tokens, qsizetype length, qsizetype from, qsizetype to) {
+                                      const bool inside = std::all_of(tokens.begin(), tokens.end(), [&](const SyntaxToken &t) {
+                                          return t.start >= from && t.end() <= to;
+                                      });
+                                      painted << QStringLiteral("%1 %2 %3 %4")
+                                                     .arg(from <= 200'000 && to >= 200'080 ? "view" : "other")
+                                                     .arg(from == 0 && to == length ? "whole" : "part")
+                                                     .arg(inside ? "inside" : "outside")
+                                                     .arg(tokens.size() >= 10 ? "tokens" : "few");
+                                  });
+    highlighter.setVisibleRangeReader([] { return std::pair<qsizetype, qsizetype>(200'000, 200'800); });
     QSignalSpy applied(&highlighter, &SyntaxHighlighter::tokensApplied);
     highlighter.setLanguage(makeLanguage({"num=\\d+"}));
     QVERIFY(applied.wait(10'000));
-    QCOMPARE(paintedEnds.size(), 2);
-    QVERIFY(paintedEnds[0] > 0 && paintedEnds[0] <= 64 * 1024);
-    QCOMPARE(paintedEnds[1], 320'000 - 1);
-
-    // Typing rescans the whole text at once: its colours are already shown.
-    paintedEnds.clear();
-    view.setCursorPosition(0);
-    view.insertText(QStringLiteral("1"));
-    highlighter.scheduleHighlight(0.01);
-    QVERIFY(applied.wait(10'000));
-    QCOMPARE(paintedEnds.size(), 1);
+    QCOMPARE(painted, (QStringList{"view part inside tokens", "view whole inside tokens"}));
 }
 
 void TestHighlighter::editsMoveColours_data()
