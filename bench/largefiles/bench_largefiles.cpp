@@ -264,6 +264,34 @@ int measureFile(const QString &path)
     }
 
     Session session{clock, view, window};
+    if (highlighter && highlighter->language()) {
+        // A key far from the start: the frames with the colours of the lines
+        // in view and of the whole text, from the start of the rescan it
+        // asked for (after the typing pause).
+        session.move(Qt::Key_End, Qt::ControlModifier);
+        qint64 scanAt = -1, viewColoured = -1, editColoured = -1;
+        const QMetaObject::Connection connections[] = {
+            QObject::connect(highlighter, &SyntaxHighlighter::scanStarted, highlighter,
+                             [&] { scanAt = clock.now(); }),
+            QObject::connect(highlighter, &SyntaxHighlighter::firstScreenApplied, highlighter,
+                             [&] { clock.timeNextFrame(viewColoured); }),
+            QObject::connect(highlighter, &SyntaxHighlighter::tokensApplied, highlighter,
+                             [&] { clock.timeNextFrame(editColoured); }),
+        };
+        const qint64 keyAt = clock.now();
+        QTest::keyClick(session.keyTarget(), Qt::Key_A);
+        while (editColoured < 0 && clock.now() - keyAt < kGiveUpNs) {
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        for (const QMetaObject::Connection &connection : connections)
+            QObject::disconnect(connection);
+        const auto since = [&](qint64 at) { return at < 0 || scanAt < 0 ? -1.0 : (at - scanAt) / 1e6; };
+        std::printf("colours after a key at the end: lines in view %.1f ms, whole text %.1f ms after the rescan "
+                    "starts\n",
+                    since(viewColoured), since(editColoured));
+        QTest::keyClick(session.keyTarget(), Qt::Key_Backspace);
+    }
     // "done": the last frame the key caused (matches and colours repainted).
     std::printf("%-9s %-7s %8s %8s %8s %8s   (ms from the key to the frame)\n", "key at", "search", "p50",
                 "p99", "done p50", "done p99");

@@ -64,6 +64,13 @@ IcuRegex::Matcher::Matcher(const IcuRegex &regex, QString text, StopCheck stop, 
         };
         uregex_setMatchCallback(m_regex, keepGoing, &m_stop, &status);
     }
+    // Called with each position a search is about to try a match at.
+    auto beforeLimit = [](const void *context, int64_t position) -> UBool {
+        auto *self = const_cast<Matcher *>(static_cast<const Matcher *>(context));
+        self->m_passedStarts = position >= self->m_startsBefore;
+        return !self->m_passedStarts;
+    };
+    uregex_setFindProgressCallback(m_regex, beforeLimit, this, &status);
     if (U_FAILURE(status)) {
         uregex_close(m_regex);
         m_regex = nullptr;
@@ -76,10 +83,12 @@ IcuRegex::Matcher::~Matcher()
         uregex_close(m_regex);
 }
 
-IcuRegex::FindResult IcuRegex::Matcher::findNext(qsizetype from, qsizetype to)
+IcuRegex::FindResult IcuRegex::Matcher::findNext(qsizetype from, qsizetype to, qsizetype startsBefore)
 {
-    if (!m_regex || from < 0 || to > m_text.size() || from >= to)
+    if (!m_regex || from < 0 || to > m_text.size() || from >= to || from >= startsBefore)
         return FindResult::NotFound;
+    m_startsBefore = startsBefore;
+    m_passedStarts = false;
     UErrorCode status = U_ZERO_ERROR;
     // Setting the region resets the search to its start but keeps the bounds modes.
     uregex_setRegion64(m_regex, from, to, &status);
@@ -88,7 +97,7 @@ IcuRegex::FindResult IcuRegex::Matcher::findNext(qsizetype from, qsizetype to)
     case U_ZERO_ERROR:
         return found ? FindResult::Found : FindResult::NotFound;
     case U_REGEX_STOPPED_BY_CALLER:
-        return FindResult::Stopped;
+        return m_passedStarts ? FindResult::NotFound : FindResult::Stopped;
     default:
         // U_REGEX_TIME_OUT, U_REGEX_STACK_OVERFLOW and anything unforeseen:
         // this expression cannot be matched here.

@@ -65,7 +65,10 @@ public:
         Matcher &operator=(const Matcher &) = delete;
 
         // The first match that starts in [from, to).
-        FindResult findNext(qsizetype from, qsizetype to);
+        FindResult findNext(qsizetype from, qsizetype to) { return findNext(from, to, to); }
+        // The first match in [from, to) that starts before startsBefore; the
+        // search gives up at that position, however far the next match is.
+        FindResult findNext(qsizetype from, qsizetype to, qsizetype startsBefore);
         // Group n of the last match found (0: the whole match).
         Span group(int n) const;
 
@@ -73,6 +76,8 @@ public:
         QString m_text; // ICU keeps a pointer into this; it must not change while we match
         StopCheck m_stop;
         URegularExpression *m_regex = nullptr;
+        qsizetype m_startsBefore = 0;
+        bool m_passedStarts = false; // the search gave up at m_startsBefore
     };
 
 private:

@@ -33,11 +33,13 @@ struct RuleCursor {
     std::unique_ptr<IcuRegex::Matcher> matcher;
     std::optional<NextMatch> next;
 
-    void searchFrom(qsizetype from, qsizetype textLength)
+    // Only a match starting before startsBefore counts: the search stops
+    // there rather than look through the rest of the text for a rare rule.
+    void searchFrom(qsizetype from, qsizetype textLength, qsizetype startsBefore)
     {
         next.reset();
-        if (from >= textLength || matcher->findNext(from, textLength) != IcuRegex::FindResult::Found)
-            return; // not found, ran away or stopped: no further match for this rule
+        if (from >= textLength || matcher->findNext(from, textLength, startsBefore) != IcuRegex::FindResult::Found)
+            return; // none before startsBefore, ran away or stopped: no further match for this rule
         const IcuRegex::Span whole = matcher->group(0);
         next = NextMatch{whole.start, whole.end, matcher->group(rule->group)};
     }
@@ -83,7 +85,7 @@ PieceScan scanPiece(const QString &text, const SyntaxLanguage &language, const S
     for (const SyntaxRule &rule : language.rules) {
         cursors.push_back({&rule, std::make_unique<IcuRegex::Matcher>(*rule.regex, text, stop, limitsFor(length)),
                            std::nullopt});
-        cursors.back().searchFrom(from, length);
+        cursors.back().searchFrom(from, length, to);
     }
     if (cancellation.isCancelled())
         return scan;
@@ -131,7 +133,7 @@ PieceScan scanPiece(const QString &text, const SyntaxLanguage &language, const S
 
         for (RuleCursor &cursor : cursors) {
             if (cursor.next && cursor.next->start < position)
-                cursor.searchFrom(position, length);
+                cursor.searchFrom(position, length, to);
         }
         if (cancellation.isCancelled())
             break;

@@ -302,16 +302,22 @@ void TestHighlighter::matcherLimits_data()
     QTest::addColumn<int>("timeLimitSteps");
     QTest::addColumn<int>("stackLimitBytes");
     QTest::addColumn<int>("stopAtPoll"); // 0: never stop
+    QTest::addColumn<int>("startsBefore"); // -1: the text's end
     QTest::addColumn<IcuRegex::FindResult>("result");
 
     const QString backtracking = QString(40, u'a') + u'b';
-    QTest::newRow("found") << "a+b" << backtracking << 0 << 8'000'000 << 0 << IcuRegex::FindResult::Found;
-    QTest::newRow("time limit") << "(a+)+$" << backtracking << 20 << 8'000'000 << 0
+    QTest::newRow("found") << "a+b" << backtracking << 0 << 8'000'000 << 0 << -1 << IcuRegex::FindResult::Found;
+    QTest::newRow("time limit") << "(a+)+$" << backtracking << 20 << 8'000'000 << 0 << -1
                                 << IcuRegex::FindResult::RanAway;
-    QTest::newRow("stack limit") << "(?:x|y)*z" << QString(100'000, u'x') << 0 << 100'000 << 0
+    QTest::newRow("stack limit") << "(?:x|y)*z" << QString(100'000, u'x') << 0 << 100'000 << 0 << -1
                                  << IcuRegex::FindResult::RanAway;
-    QTest::newRow("stopped while matching") << "(a+)+$" << backtracking << 0 << 8'000'000 << 3
+    QTest::newRow("stopped while matching") << "(a+)+$" << backtracking << 0 << 8'000'000 << 3 << -1
                                             << IcuRegex::FindResult::Stopped;
+    // Given up at a position, not stopped: the scan goes on without that rule.
+    QTest::newRow("none starts before the limit") << "\\bR\"" << QString(10'000, u'x') + QStringLiteral(" R\"") << 0 << 8'000'000
+                                                  << 0 << 100 << IcuRegex::FindResult::NotFound;
+    QTest::newRow("a match before the limit runs past it") << "/\\*[\\s\\S]*?\\*/" << "x /* a\nb */" << 0
+                                                           << 8'000'000 << 0 << 3 << IcuRegex::FindResult::Found;
 }
 
 void TestHighlighter::matcherLimits()
@@ -321,6 +327,7 @@ void TestHighlighter::matcherLimits()
     QFETCH(int, timeLimitSteps);
     QFETCH(int, stackLimitBytes);
     QFETCH(int, stopAtPoll);
+    QFETCH(int, startsBefore);
     QFETCH(IcuRegex::FindResult, result);
 
     const std::shared_ptr<const IcuRegex> regex = IcuRegex::compile(pattern).regex;
@@ -328,7 +335,9 @@ void TestHighlighter::matcherLimits()
     int polls = 0;
     IcuRegex::Matcher matcher(*regex, text, [&] { return ++polls == stopAtPoll; },
                               {timeLimitSteps, stackLimitBytes});
-    QCOMPARE(matcher.findNext(0, text.size()), result);
+    QCOMPARE(matcher.findNext(0, text.size(), startsBefore < 0 ? text.size() : startsBefore), result);
+    if (result == IcuRegex::FindResult::Found && startsBefore >= 0)
+        QCOMPARE(matcher.group(0).end, text.size()); // the whole match, past the limit
     if (stopAtPoll > 0)
         QCOMPARE(polls, stopAtPoll);
 }
