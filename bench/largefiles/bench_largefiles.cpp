@@ -235,20 +235,33 @@ int measureFile(const QString &path)
 
     const qint64 rssBefore = statusKiB("VmRSS:");
     const qint64 openStart = clock.now();
-    const Frame open = frameAfter(clock, [&] { delegate.openFileOrFolder(QUrl::fromLocalFile(path)); }, 200);
+    // A large file shows its first screen while the rest is read: when the
+    // whole text is in is timed apart.
+    qint64 loadedAt = -1;
+    const Frame open = frameAfter(clock, [&] {
+        delegate.openFileOrFolder(QUrl::fromLocalFile(path));
+        MainWindowController *opened = delegate.targetController();
+        if (!opened || !opened->appState()->isLoading()) {
+            loadedAt = clock.now();
+            return;
+        }
+        QObject::connect(opened->appState(), &AppState::loadingChanged, opened, [&](bool loading) {
+            if (!loading && loadedAt < 0)
+                loadedAt = clock.now();
+        });
+    }, 200);
     MainWindowController *controller = delegate.targetController();
     if (open.first < 0 || !controller || !controller->contentView()->editorView()) {
         std::printf("%s: no editor painted\n", qPrintable(path));
         return 1;
     }
     AppState *state = controller->appState();
-    // A large file shows its first screen while the rest is read: the keys
-    // below wait for the whole text, as a user who types would.
+    // The keys below wait for the whole text, as a user who types would.
     while (state->isLoading() && clock.now() - openStart < kGiveUpNs) {
         QCoreApplication::processEvents();
         QThread::usleep(200);
     }
-    const double loaded = (clock.now() - openStart) / 1e6;
+    const double loaded = (loadedAt - openStart) / 1e6;
     const qint64 rssOpen = statusKiB("VmRSS:");
     QWidget *window = controller->window();
     auto *view = qobject_cast<QAbstractScrollArea *>(window->focusWidget());
