@@ -235,14 +235,34 @@ int measureFile(const QString &path)
 
     const qint64 rssBefore = statusKiB("VmRSS:");
     const qint64 openStart = clock.now();
-    const Frame open = frameAfter(clock, [&] { delegate.openFileOrFolder(QUrl::fromLocalFile(path)); }, 200);
-    const qint64 rssOpen = statusKiB("VmRSS:");
+    // A large file shows its first screen while the rest is read: when the
+    // whole text is in is timed apart.
+    qint64 loadedAt = -1;
+    const Frame open = frameAfter(clock, [&] {
+        delegate.openFileOrFolder(QUrl::fromLocalFile(path));
+        MainWindowController *opened = delegate.targetController();
+        if (!opened || !opened->appState()->isLoading()) {
+            loadedAt = clock.now();
+            return;
+        }
+        QObject::connect(opened->appState(), &AppState::loadingChanged, opened, [&](bool loading) {
+            if (!loading && loadedAt < 0)
+                loadedAt = clock.now();
+        });
+    }, 200);
     MainWindowController *controller = delegate.targetController();
     if (open.first < 0 || !controller || !controller->contentView()->editorView()) {
         std::printf("%s: no editor painted\n", qPrintable(path));
         return 1;
     }
     AppState *state = controller->appState();
+    // The keys below wait for the whole text, as a user who types would.
+    while (state->isLoading() && clock.now() - openStart < kGiveUpNs) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    const double loaded = (loadedAt - openStart) / 1e6;
+    const qint64 rssOpen = statusKiB("VmRSS:");
     QWidget *window = controller->window();
     auto *view = qobject_cast<QAbstractScrollArea *>(window->focusWidget());
     if (!view)
@@ -251,8 +271,8 @@ int measureFile(const QString &path)
 
     std::printf("\n%s: %.1f MB, window %dx%d\n", qPrintable(QFileInfo(path).fileName()),
                 QFileInfo(path).size() / 1e6, window->width(), window->height());
-    std::printf("open → first frame %.1f ms, settled %.1f ms; memory %.1f MiB before, %.1f MiB after\n",
-                open.first, open.settled, rssBefore / 1024.0, rssOpen / 1024.0);
+    std::printf("open → first frame %.1f ms, settled %.1f ms, whole text %.1f ms; memory %.1f MiB before, %.1f MiB after\n",
+                open.first, open.settled, loaded, rssBefore / 1024.0, rssOpen / 1024.0);
     if (highlighter && highlighter->language()) {
         while (wholeColoured < 0 && clock.now() - openStart < kGiveUpNs) {
             QCoreApplication::processEvents();

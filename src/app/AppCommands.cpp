@@ -36,7 +36,10 @@ bool AppCommands::canPerform(CommandId command) const
     case CommandId::ToggleSidebar:
         return target && target->isFolderWindow();
     case CommandId::SaveFile:
-        return !target || !target->appState()->isReadOnly;
+        return !target || (!target->appState()->isReadOnly && !target->appState()->isLoading());
+    case CommandId::ExportNormalPDF:
+    case CommandId::ExportMarkdownPDF:
+        return !target || !target->appState()->isLoading();
     case CommandId::OpenCoffee:
         return supportPageURL().has_value();
     default:

@@ -205,12 +205,23 @@ void AppDelegate::openFileOrFolder(const QUrl &given)
         }
     }
     MainWindowController *target = targetController();
-    const std::optional<TextStorage> text = readTextFileForOpening(url, target ? target->window() : nullptr);
-    if (!text)
+    std::optional<OpenedText> opened = openTextFile(url, target ? target->window() : nullptr);
+    if (!opened)
         return;
-    if (!target || !target->appState()->isUntitledAndEmpty())
+    const bool reused = target && target->appState()->isUntitledAndEmpty();
+    if (!reused)
         target = openWindow();
-    target->appState()->loadDocument(*text, url);
+    if (opened->rest) {
+        // Found late, a refusal still leaves what was there before: no
+        // window, or the empty one the file was to go into.
+        connect(target->appState(), &AppState::loadFailed, target,
+                [target, reused](const QUrl &file, const QString &reason) {
+                    alertCouldNotOpen(file, reason, target->window());
+                    if (!reused)
+                        target->closeWithoutAsking();
+                }, Qt::SingleShotConnection);
+    }
+    target->appState()->loadDocument(opened->text, url, std::move(opened->rest));
     target->bringToFront();
 }
 

@@ -170,6 +170,7 @@ void MainWindowController::subscribe()
     };
     connect(state, &AppState::previewModeChanged, this, updateMenus, Qt::QueuedConnection);
     connect(state, &AppState::showLineNumbersChanged, this, updateMenus, Qt::QueuedConnection);
+    connect(state, &AppState::loadingChanged, this, updateMenus, Qt::QueuedConnection);
 }
 
 void MainWindowController::updateTitle()

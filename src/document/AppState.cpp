@@ -9,6 +9,8 @@ AppState::AppState(QObject *parent)
 {
 }
 
+AppState::~AppState() = default;
+
 // Stores the value, then notifies; subscribers see the new value in place.
 template <typename T, typename Signal>
 void AppState::assign(T &member, const T &value, Signal signal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/SearchMatches.h"
+#include "document/TextLoad.h"
 #include "platform/FileStamp.h"
 #include "text/TextEdit.h"
 #include "text/TextStorage.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -25,6 +27,7 @@ class AppState : public QObject {
 
 public:
     explicit AppState(QObject *parent = nullptr);
+    ~AppState() override;
 
     // The document's text as its file holds it, shared with the editor.
     const TextStorage &text() const { return m_text; }
@@ -62,6 +65,9 @@ public:
     const QString &windowTitle() const { return m_windowTitle; }
     void setWindowTitle(const QString &title);
     bool isDirty() const { return m_isDirty; }
+    // While the rest of a large file is being read: the text only grows, and
+    // the document can be neither edited nor saved.
+    bool isLoading() const { return m_load != nullptr; }
     bool isPrefetchingImages() const { return m_isPrefetchingImages; }
     void setPrefetchingImages(bool on);
     int prefetchCompleted() const { return m_prefetchCompleted; }
@@ -92,6 +98,11 @@ public:
     // panels attach.
     void loadDocument(const TextStorage &text, const QUrl &url);
     void loadDocument(const QString &text, const QUrl &url) { loadDocument(TextStorage(text), url); }
+    // The first part of a file whose rest `rest` reads: the text grows, clean
+    // all along, to the whole file, whose stamp is then looked at again. A
+    // rest that fails leaves the document untitled and empty, and says so
+    // through loadFailed.
+    void loadDocument(const TextStorage &first, const QUrl &url, std::unique_ptr<TextLoad> rest);
     bool saveToURL(const QUrl &url, QWidget *window = nullptr);
     void saveAs(QWidget *window = nullptr);
     bool confirmSaveChanges(QWidget *window = nullptr);
@@ -115,6 +126,8 @@ signals:
     void prefetchCancelRequested();
     // Sent after every successful save.
     void didSave(const QUrl &url);
+    void loadingChanged(bool loading);
+    void loadFailed(const QUrl &url, const QString &reason);
 
 private:
     template <typename T, typename Signal>
@@ -128,6 +141,8 @@ private:
     bool askToReload(QWidget *window);
     void reloadFrom(const TextStorage &disk);
     void setDirty(bool dirty);
+    void takeLoadedText(const TextStorage &text);
+    void endLoad();
 
     struct MatchCache {
         TextStorage text;
@@ -150,13 +165,22 @@ private:
     bool m_isPrefetchingImages = false;
     int m_prefetchCompleted = 0;
     int m_prefetchTotal = 0;
+    std::unique_ptr<TextLoad> m_load;
 };
 
 // The whole file decoded as UTF-8, or nothing after the "Could not open" alert.
 std::optional<TextStorage> readTextFile(const QUrl &url, QWidget *window = nullptr);
-// As readTextFile, but on Linux a file that does not exist yet in a folder
-// that does gives an empty text: opened under its name, it is created by its
-// first Save, as a command line such as `ruvo notes.txt` expects.
-std::optional<TextStorage> readTextFileForOpening(const QUrl &url, QWidget *window = nullptr);
+// A file to open in a window: as readTextFile, but a large file gives only
+// its first part at once, with the load of the rest running. On Linux a
+// file that does not exist yet in a folder that does gives an empty text:
+// opened under its name, it is created by its first Save, as a command line
+// such as `ruvo notes.txt` expects.
+struct OpenedText {
+    TextStorage text;
+    std::unique_ptr<TextLoad> rest;
+};
+std::optional<OpenedText> openTextFile(const QUrl &url, QWidget *window = nullptr);
+// The alert of a file that could not be opened, for `reason`.
+void alertCouldNotOpen(const QUrl &url, const QString &reason, QWidget *window = nullptr);
 
 } // namespace ruvo

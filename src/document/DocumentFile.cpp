@@ -1,8 +1,8 @@
 // Opening, saving and noticing external changes: AppState's side of the disk.
 #include "document/AppState.h"
 
+#include "document/TextLoad.h"
 #include "platform/Dialogs.h"
-#include "platform/FileReader.h"
 #include "platform/FileURL.h"
 #include "platform/MessageText.h"
 #include "platform/TextFile.h"
@@ -11,116 +11,94 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <atomic>
-#include <thread>
 
 namespace ruvo {
 
-namespace {
-
-// Small enough to stay in the cache between reading and decoding.
-constexpr qsizetype kReadBlockSize = 256 * 1024;
-// From this size on, the two halves of a file are read at once.
-constexpr qint64 kSplitFileSize = 4 * 1024 * 1024;
-// How far past the middle a line break is looked for.
-constexpr qsizetype kSplitSearchSize = 64 * 1024;
-
-struct StorageReadResult {
-    std::optional<TextStorage> text;
-    QString error; // the reason, without a text
-};
-
-// Where the second half of a large file starts: after the first "\n" past
-// the middle, which cuts neither a sequence nor a "\r\n". None for a small
-// file or one without a line break near its middle.
-std::optional<qint64> secondHalfStart(const FileReader &file)
+void alertCouldNotOpen(const QUrl &url, const QString &reason, QWidget *window)
 {
-    if (file.sizeHint() < kSplitFileSize)
-        return std::nullopt;
-    const qint64 middle = file.sizeHint() / 2;
-    QByteArray probe(kSplitSearchSize, Qt::Uninitialized);
-    const qint64 read = file.readAt(middle, probe.data(), probe.size());
-    const qsizetype lineEnd = read > 0 ? QByteArrayView(probe.constData(), read).indexOf('\n') : -1;
-    if (lineEnd < 0)
-        return std::nullopt;
-    return middle + lineEnd + 1;
+    showAlert(QStringLiteral("Could not open %1.").arg(quoted(lastPathComponent(url))),
+              QStringLiteral("ruvo reads UTF-8 text files. %1").arg(reason), window);
 }
-
-struct PartRead {
-    std::optional<TextStorage> text; // none when the bytes are not UTF-8 or reading stopped
-    std::optional<QString> failure;
-};
-
-// Reads [from, to) of the file, or from `from` to its end for a negative
-// `to`. Stops early once `stop` is set, and sets it on failure, so that the
-// other half does not go on for nothing.
-PartRead readPart(const FileReader &file, qint64 from, qint64 to, std::atomic<bool> &stop)
-{
-    TextStorage::Utf8Builder builder((to >= 0 ? to : file.sizeHint()) - from);
-    bool valid = true;
-    PartRead part;
-    part.failure = file.readBlocks(from, to, kReadBlockSize, [&](QByteArrayView block) {
-        valid = builder.append(block);
-        return valid && !stop.load(std::memory_order_relaxed);
-    });
-    if (valid && !part.failure && !stop)
-        part.text = builder.finish();
-    if (!part.text)
-        stop = true;
-    return part;
-}
-
-// The file decoded and indexed block by block as it is read, so its bytes are
-// never held whole, with the reasons readUtf8File gives. A large file is read
-// as two halves at once, the second on a thread of its own.
-StorageReadResult readStorage(const QUrl &url)
-{
-    const FileReader file(url);
-    if (!file.isOpen())
-        return {std::nullopt, file.error()};
-    std::atomic<bool> stop = false;
-    PartRead first;
-    std::optional<PartRead> second;
-    if (const std::optional<qint64> split = secondHalfStart(file)) {
-        second.emplace();
-        const std::jthread reader([&] { *second = readPart(file, *split, -1, stop); });
-        first = readPart(file, 0, *split, stop);
-    } else {
-        first = readPart(file, 0, -1, stop);
-    }
-    if (first.failure || (second && second->failure))
-        return {std::nullopt, first.failure ? *first.failure : *second->failure};
-    if (!first.text || (second && !second->text))
-        return {std::nullopt, QStringLiteral("The file is not valid UTF-8 text.")};
-    if (second)
-        return {TextStorage::joined(*first.text, *second->text), {}};
-    return {std::move(first.text), {}};
-}
-
-} // namespace
 
 std::optional<TextStorage> readTextFile(const QUrl &url, QWidget *window)
 {
-    StorageReadResult result = readStorage(url);
+    TextLoad::Result result = TextLoad::read(url);
     if (!result.text) {
-        showAlert(QStringLiteral("Could not open %1.").arg(quoted(lastPathComponent(url))),
-                  QStringLiteral("ruvo reads UTF-8 text files. %1").arg(result.error), window);
+        alertCouldNotOpen(url, result.error, window);
         return std::nullopt;
     }
     return std::move(result.text);
 }
 
-std::optional<TextStorage> readTextFileForOpening(const QUrl &url, QWidget *window)
+std::optional<OpenedText> openTextFile(const QUrl &url, QWidget *window)
 {
 #ifndef Q_OS_MACOS
     if (isAbsentInExistingFolder(url))
-        return TextStorage();
+        return OpenedText{TextStorage(), nullptr};
 #endif
-    return readTextFile(url, window);
+    TextLoad::Opening opening = TextLoad::open(url);
+    if (!opening.first.text) {
+        alertCouldNotOpen(url, opening.first.error, window);
+        return std::nullopt;
+    }
+    return OpenedText{std::move(*opening.first.text), std::move(opening.rest)};
+}
+
+void AppState::loadDocument(const TextStorage &first, const QUrl &url, std::unique_ptr<TextLoad> rest)
+{
+    if (!rest) {
+        loadDocument(first, url);
+        return;
+    }
+    m_load.reset();
+    m_load = std::move(rest);
+    connect(m_load.get(), &TextLoad::grew, this, &AppState::takeLoadedText);
+    connect(m_load.get(), &TextLoad::finished, this, [this](const TextStorage &text) {
+        takeLoadedText(text);
+        endLoad();
+        // The stamp is the one from before the read: a change meanwhile shows now.
+        checkForExternalChange();
+    });
+    connect(m_load.get(), &TextLoad::failed, this, [this](const QString &reason) {
+        const QUrl url = *m_currentFileURL;
+        endLoad();
+        // Back to what the window held before the file: nothing.
+        savedText = TextStorage();
+        setText(TextStorage());
+        setCurrentFileURL(std::nullopt);
+        setWindowTitle(QStringLiteral("untitled"));
+        diskStamp.reset();
+        emit loadFailed(url, reason);
+    });
+    savedText = first;
+    setText(first);
+    setCurrentFileURL(url);
+    setWindowTitle(lastPathComponent(url));
+    diskStamp = m_load->stampAtStart();
+    updateDirty();
+    emit loadingChanged(true);
+    emit changed();
+}
+
+void AppState::takeLoadedText(const TextStorage &text)
+{
+    // Nothing edits a loading document: the shown text is a prefix of this one.
+    const qsizetype shown = m_text.size();
+    savedText = text;
+    setText(text, TextEdit{shown, 0, text.size() - shown});
+}
+
+void AppState::endLoad()
+{
+    // Inside one of the load's own signals.
+    m_load.release()->deleteLater();
+    emit loadingChanged(false);
+    emit changed();
 }
 
 void AppState::loadDocument(const TextStorage &text, const QUrl &url)
 {
+    m_load.reset();
     setText(text);
     savedText = text;
     setCurrentFileURL(url);
@@ -131,6 +109,8 @@ void AppState::loadDocument(const TextStorage &text, const QUrl &url)
 
 bool AppState::saveToURL(const QUrl &url, QWidget *window)
 {
+    if (isLoading())
+        return false;
     if (m_currentFileURL == url && !keepsOtherAppsChange(window))
         return false;
     const QString failure = writeFileAtomically(url, m_text.toUtf8());
@@ -229,7 +209,7 @@ bool AppState::keepsOtherAppsChange(QWidget *window)
     if (!stamp || stamp == diskStamp)
         return true;
     diskStamp = stamp;
-    const StorageReadResult read = readStorage(*m_currentFileURL);
+    const TextLoad::Result read = TextLoad::read(*m_currentFileURL);
     if (!read.text || *read.text == savedText || *read.text == m_text)
         return true;
     if (!askToReload(window))
@@ -240,7 +220,8 @@ bool AppState::keepsOtherAppsChange(QWidget *window)
 
 void AppState::checkForExternalChange(QWidget *window)
 {
-    if (!m_currentFileURL)
+    // A load in progress looks at the stamp again when it ends.
+    if (!m_currentFileURL || isLoading())
         return;
     const QUrl url = *m_currentFileURL;
     const std::optional<FileStamp> stamp = FileStamp::of(url);
@@ -249,7 +230,7 @@ void AppState::checkForExternalChange(QWidget *window)
     // This version of the file counts as noticed, whatever follows.
     diskStamp = stamp;
 
-    const StorageReadResult read = readStorage(url);
+    const TextLoad::Result read = TextLoad::read(url);
     if (!read.text || *read.text == savedText)
         return;
     const TextStorage &disk = *read.text;

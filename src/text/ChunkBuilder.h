@@ -79,6 +79,8 @@ public:
     // chunks; false when the decoder met bytes that are not UTF-8.
     bool appendDecoded(QStringDecoder &decoder, QByteArrayView bytes);
     std::vector<ChunkPointer> finish();
+    // The chunks cut so far; they never change once cut.
+    const std::vector<ChunkPointer> &chunks() const { return m_chunks; }
 
 private:
     // Room for `count` more units after the pending ones.

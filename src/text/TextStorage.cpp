@@ -277,6 +277,11 @@ std::optional<TextStorage> TextStorage::Utf8Builder::finish()
     return TextStorage(std::make_shared<const Data>(d->builder.finish(), d->chunkSize));
 }
 
+TextStorage TextStorage::Utf8Builder::cutSoFar() const
+{
+    return TextStorage(std::make_shared<const Data>(d->builder.chunks(), d->chunkSize));
+}
+
 TextStorage TextStorage::joined(const TextStorage &front, const TextStorage &back)
 {
     if (back.isEmpty())

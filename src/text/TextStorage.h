@@ -52,6 +52,10 @@ public:
         bool append(QByteArrayView bytes);
         // None when the bytes were not UTF-8, or ended inside a sequence.
         std::optional<TextStorage> finish();
+        // The text of the chunks cut so far: a prefix of what finish gives,
+        // sharing its chunks, so it may be read on another thread while the
+        // builder goes on.
+        TextStorage cutSoFar() const;
 
     private:
         struct State;

@@ -8,6 +8,7 @@
 #include "sidebar/FolderState.h"
 #include "views/AboutView.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,6 +48,11 @@ ContentView::ContentView(AppState *appState, ConfigStore *configStore, FolderSta
     } else {
         layout->addWidget(m_stack);
     }
+    m_loadingStatus = new QLabel(QStringLiteral("Loading… The file can be edited once it is read."), this);
+    m_loadingStatus->setObjectName(QStringLiteral("loadingStatus"));
+    m_loadingStatus->setContentsMargins(8, 3, 8, 3);
+    m_loadingStatus->setVisible(appState->isLoading());
+    layout->addWidget(m_loadingStatus);
 
     SearchBarView::Actions actions;
     actions.onTextChanged = [this](const QString &text) {
@@ -96,7 +102,7 @@ MacEditorView::Inputs ContentView::editorInputs(AppState *appState, const Config
     inputs.config = configStore.config();
     inputs.language = configStore.syntax().languageFor(appState->currentFileURL());
     inputs.documentURL = appState->currentFileURL();
-    inputs.isReadOnly = appState->isReadOnly;
+    inputs.isReadOnly = appState->isReadOnly || appState->isLoading();
     return inputs;
 }
 
@@ -161,6 +167,7 @@ void ContentView::recompose()
         m_sidebar->setCurrentFile(state->currentFileURL());
     showAbout(state->showAbout());
     showExportProgress(state->isPrefetchingImages());
+    m_loadingStatus->setVisible(state->isLoading());
     if (m_preview && !m_pendingHeading.isEmpty()) {
         // After the window has given the preview its size and laid it out.
         QTimer::singleShot(0, m_preview, [preview = QPointer<MarkdownPreviewView>(m_preview),

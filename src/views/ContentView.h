@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace ruvo {
 
 class AppState;
@@ -103,6 +105,7 @@ private:
     QPointer<AboutView> m_about;
     QPointer<ExportProgressView> m_exportProgress;
     SearchBarView *m_searchBar = nullptr;
+    QLabel *m_loadingStatus = nullptr; // shown while the file is still being read
     // The match list the user sees: steps move within it.
     QList<MatchRange> m_composedMatches;
     bool m_recomposePending = false;

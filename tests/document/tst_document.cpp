@@ -288,16 +288,16 @@ void DocumentTest::openingAFileToCreate()
     ScopedScriptedDialogs dialogs;
     if (!opens) {
         dialogs->answerAlert(QStringLiteral("OK"));
-        QVERIFY(!readTextFileForOpening(url));
+        QVERIFY(!openTextFile(url));
         QCOMPARE(dialogs->alerts().size(), 1);
         QCOMPARE(dialogs->alerts()[0].message, QStringLiteral("Could not open “notes.txt”."));
         return;
     }
 
-    const std::optional<TextStorage> text = readTextFileForOpening(url);
-    QVERIFY(text && text->isEmpty());
+    const std::optional<OpenedText> opened = openTextFile(url);
+    QVERIFY(opened && opened->text.isEmpty() && !opened->rest);
     AppState state;
-    state.loadDocument(*text, url);
+    state.loadDocument(opened->text, url);
     QCOMPARE(state.windowTitle(), QStringLiteral("notes.txt"));
     QCOMPARE(state.currentFileURL(), url); // so Save writes there without a panel
     QVERIFY(!state.isDirty() && !state.isUntitledAndEmpty());

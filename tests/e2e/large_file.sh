@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens a large generated file (RUVO_LARGE_FILE_BYTES, 100 MB unless set),
-# types at its start and, after Ctrl+End, at its end, saves with Ctrl+S and
-# checks the bytes on disk; then opens it again, unedited.
+# types at its start once it takes keys and, after Ctrl+End, at its end,
+# saves with Ctrl+S and checks the bytes on disk; then opens it again,
+# unedited.
 RUVO_E2E_SECONDS=${RUVO_E2E_SECONDS:-590}
 source "$(dirname "$0")/e2e_lib.sh" "$@"
 
@@ -15,7 +16,18 @@ start_ruvo "$file"
 window=$(wait_window '^large\.txt' 240)
 wait_title "$window" large.txt 60
 focus_window "$window"
-xdotool type --delay 25 'start '
+# The window shows the file's start while the rest is still read, and takes
+# no typing until then: the first key is tried again until it lands.
+landed=
+for attempt in $(seq 240); do
+  xdotool type 's'
+  for poll in $(seq 10); do
+    [[ $(window_title "$window") == 'large.txt*' ]] && { landed=1; break 2; }
+    sleep 0.1
+  done
+done
+[[ $landed ]] || fail "the text never took a key"
+xdotool type --delay 25 'tart '
 # The keystrokes are queued in order behind one another: Ctrl+End moves the
 # caret only after the first word is in.
 xdotool key ctrl+End
