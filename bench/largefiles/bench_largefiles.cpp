@@ -342,13 +342,21 @@ int measureFile(const QString &path)
     const bool intact = state->text().size() == sizeAtOpen + 2 * typed;
     std::printf("Ctrl+End %.1f ms, Ctrl+Home %.1f ms; search \"%s\" → frame %.1f ms (first %.1f), %lld matches\n",
                 toEnd, toStart, qPrintable(kSearch), search.settled, search.first, qlonglong(matchCount));
+    // Saved elsewhere, so the measured file stays as generated.
+    QTemporaryDir saveFolder(QFileInfo(path).absolutePath() + QStringLiteral("/ruvo-save-XXXXXX"));
+    QElapsedTimer saving;
+    saving.start();
+    const bool saved = saveFolder.isValid()
+        && state->saveToURL(QUrl::fromLocalFile(saveFolder.filePath(QFileInfo(path).fileName())), window);
+    const double saveMs = saving.nsecsElapsed() / 1e6;
+    std::printf("save %s\n", saved ? qPrintable(QStringLiteral("%1 ms").arg(saveMs, 0, 'f', 1)) : "FAILED");
     std::printf("peak memory %.1f MiB%s\n", statusKiB("VmHWM:") / 1024.0,
                 intact ? "" : "; TEXT LENGTH WRONG: keystrokes were lost");
-    // The edits stay unsaved: close without the question.
+    // Whatever is left unsaved: close without the question.
     const QList<MainWindowController *> controllers = delegate.windowControllers();
     for (MainWindowController *each : controllers)
         each->closeWithoutAsking();
-    return intact ? 0 : 1;
+    return intact && saved ? 0 : 1;
 }
 
 } // namespace
