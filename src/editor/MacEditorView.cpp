@@ -9,7 +9,6 @@
 #include "syntax/SyntaxHighlighter.h"
 
 #include <QEvent>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -118,11 +117,8 @@ void MacEditorView::replaceText(const TextStorage &text, bool sameDocument)
     // may change the lines above.
     const qsizetype oldTopLine = view->textStorage().lineAt(view->topPosition());
     const qsizetype oldTopOffset = view->topPosition() - view->textStorage().lineStart(oldTopLine);
-    {
-        // Not a user edit: nothing goes back to the document.
-        const QScopedValueRollback guard(m_replacingText, true);
-        view->replaceText(text);
-    }
+    view->replaceText(text);
+    // Not a user edit: nothing goes back to the document.
     m_writtenRevision = view->textRevision();
     m_coordinator.highlighter->scheduleHighlight(0);
 
@@ -191,8 +187,6 @@ void MacEditorView::revealCurrentMatch()
 
 void MacEditorView::followViewEdit(qsizetype position, qsizetype removed, qsizetype added)
 {
-    if (m_replacingText)
-        return;
     m_lastEdit = {position, removed, added};
 }
 

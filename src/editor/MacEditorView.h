@@ -103,7 +103,6 @@ private:
 
     Coordinator m_coordinator;
     EditorScrollView *m_scrollView = nullptr;
-    bool m_replacingText = false;
     // The text's revision the binding last saw, and the user's last edit:
     // when the text is one revision on, that edit is passed on with it.
     quint64 m_writtenRevision = 0;
