@@ -50,7 +50,6 @@ void AppState::loadDocument(const TextStorage &first, const QUrl &url, std::uniq
         loadDocument(first, url);
         return;
     }
-    m_load.reset();
     m_load = std::move(rest);
     connect(m_load.get(), &TextLoad::grew, this, &AppState::takeLoadedText);
     connect(m_load.get(), &TextLoad::finished, this, [this](const TextStorage &text) {
@@ -98,7 +97,12 @@ void AppState::endLoad()
 
 void AppState::loadDocument(const TextStorage &text, const QUrl &url)
 {
-    m_load.reset();
+    // A file opened over one still being read ends that load, and says so,
+    // so that Save and the exports are offered again.
+    if (m_load) {
+        m_load.reset();
+        emit loadingChanged(false);
+    }
     setText(text);
     savedText = text;
     setCurrentFileURL(url);

@@ -12,10 +12,13 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +70,7 @@ private slots:
 
     void viewAndSearchFollowAGrowingText();
     void changeOnDiskDuringTheLoadShowsAtItsEnd();
+    void fileOpenedOverALoadEndsIt();
     void invalidUtf8FoundLate_data();
     void invalidUtf8FoundLate();
 
@@ -194,6 +198,29 @@ void LargeFileOpenTest::changeOnDiskDuringTheLoadShowsAtItsEnd()
     QVERIFY(waitForLoad(state));
     QCOMPARE(state->text().toString(), QStringLiteral("rewritten\n"));
     QVERIFY(!state->isDirty());
+}
+
+// A file put in place of one still being read, as a folder window's sidebar
+// does: the load ends, and Save is offered for the new file at once.
+void LargeFileOpenTest::fileOpenedOverALoadEndsIt()
+{
+    const QUrl url = writeLarge(largeText(TextLoad::backgroundFileSize + 1024 * 1024));
+    AppDelegate *app = m_app.launch();
+    const SlowLoad slow(4);
+    app->openFileOrFolder(url);
+    AppState *state = app->windowControllers().first()->appState();
+    QVERIFY(state->isLoading());
+    QTRY_VERIFY(!app->mainMenu()->action(QStringLiteral("Save"))->isEnabled());
+    QSignalSpy loading(state, &AppState::loadingChanged);
+
+    const QUrl small = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).dir().filePath(QStringLiteral("small.txt")));
+    state->loadDocument(TextStorage(QStringLiteral("small\n")), small);
+    QVERIFY(!state->isLoading());
+    QCOMPARE(loading.count(), 1);
+    QCOMPARE(loading.first().first().toBool(), false);
+    QCOMPARE(state->text().toString(), QStringLiteral("small\n"));
+    // No menu is opened: the end of the load itself brings Save back.
+    QTRY_VERIFY(app->mainMenu()->action(QStringLiteral("Save"))->isEnabled());
 }
 
 void LargeFileOpenTest::invalidUtf8FoundLate_data()
