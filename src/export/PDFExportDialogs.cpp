@@ -27,7 +27,7 @@ QUrl startingFolder(const std::optional<QUrl> &documentFolder)
     return {}; // the panel's own default
 #else
     for (const std::optional<QUrl> &folder : {documentFolder, lastExportFolder()}) {
-        if (folder && folder->isLocalFile() && QFileInfo(folder->toLocalFile()).isDir())
+        if (folder && folder->isLocalFile() && isDirectory(*folder))
             return *folder;
     }
     return QUrl::fromLocalFile(QDir::homePath());

@@ -17,12 +17,10 @@ public:
     // Takes back the breaks made before, then breaks again where the
     // document's current layout (its width, its pictures' sizes) needs it.
     void update(QTextDocument &document);
-    // Positions whose space is now a line break.
-    const QList<int> &breaks() const { return m_breaks; }
 
 private:
     QTextDocument *m_document = nullptr;
-    QList<int> m_breaks;
+    QList<int> m_breaks; // positions whose space is now a line break
 };
 
 } // namespace ruvo

@@ -36,6 +36,12 @@ constexpr int kMaxBlockLength = 64 * 1024;
 // top-level content moves into a new invisible frame every so many frames.
 constexpr int kFramesPerContainer = 32;
 
+// How many of a table's rows are laid out as a table; the rest go as lines.
+int tableRowsShown(int rows, int columns)
+{
+    return columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+}
+
 QString literalOf(cmark_node *node)
 {
     const char *literal = cmark_node_get_literal(node);
@@ -747,7 +753,7 @@ void MarkdownDocumentBuilder::beginTable(cmark_node *node)
         m_blockFresh = true;
         return;
     }
-    m_tableRowsShown = columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+    m_tableRowsShown = tableRowsShown(rows, columns);
     if (m_tableRowsShown > 0)
         insertTable(m_tableRowsShown, columns, 1);
 }
@@ -1035,7 +1041,7 @@ void MarkdownDocumentBuilder::beginHtmlTable(const QList<HtmlToken> &tokens, qsi
         m_blockFresh = true;
         return;
     }
-    m_tableRowsShown = columns > kMaxTableColumns ? 0 : qMin(rows, kMaxTableCells / columns);
+    m_tableRowsShown = tableRowsShown(rows, columns);
     m_htmlTableAsText = m_tableRowsShown < rows;
     if (m_tableRowsShown > 0)
         insertTable(m_tableRowsShown, columns, headerFirst ? 1 : 0);
