@@ -12,6 +12,9 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
+
+#include <atomic>
 
 namespace ruvo {
 
@@ -60,9 +63,16 @@ void MarkdownImageHandler::install(QTextDocument *document,
 
 qreal MarkdownImageHandler::formatDpi()
 {
+    // A long preview is built off the UI thread, where the screens (which
+    // the UI thread adds and removes) are not to be asked: there the value
+    // last read on the UI thread serves.
+    static std::atomic<qreal> lastRead{96};
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        return lastRead.load();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        return qRound(screen->logicalDotsPerInchY());
-    return 96;
+        lastRead.store(qRound(screen->logicalDotsPerInchY()));
+    return lastRead.load();
 }
 
 qreal MarkdownImageHandler::unitsPerPoint(const QTextDocument *doc)

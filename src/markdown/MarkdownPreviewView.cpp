@@ -1,6 +1,7 @@
 #include "markdown/MarkdownPreviewView.h"
 
 #include "images/MarkdownImageLoader.h"
+#include "markdown/MarkdownImageHandler.h"
 #include "markdown/MarkdownPreviewImageProvider.h"
 #include "markdown/MarkdownRenderer.h"
 #include "platform/DesktopRoute.h"
@@ -133,6 +134,7 @@ void MarkdownPreviewView::render()
     }
     m_building = true;
     const int generation = ++m_generation;
+    MarkdownImageHandler::formatDpi(); // read here, for the build to use
     buildPool().start([view = QPointer<MarkdownPreviewView>(this), generation, markdown = m_inputs.markdown, options] {
         std::unique_ptr<QTextDocument> document = buildMarkdownDocument(markdown, options);
         QCoreApplication *application = QCoreApplication::instance();
