@@ -82,21 +82,31 @@ TextLoad::Result joinedParts(const PartRead &first, const std::optional<PartRead
     return {first.text, {}};
 }
 
-// The bytes are never held whole. A large file is read as two halves at
-// once, the second on a thread of its own.
+// Reads the file from `from` into `builder` and, where `split` says the file
+// is large, the second half at once on a thread of its own. The bytes are
+// never held whole.
+TextLoad::Result readHalves(const FileReader &file, TextStorage::Utf8Builder &builder, qint64 from,
+                            std::optional<qint64> split, std::atomic<bool> &stop,
+                            const std::function<void()> &afterBlock = {})
+{
+    std::optional<PartRead> second;
+    std::jthread secondReader;
+    if (split) {
+        second.emplace();
+        secondReader = std::jthread([&] { *second = readPart(file, *split, -1, stop); });
+    }
+    const PartRead first = readPart(file, builder, from, split ? *split : -1, stop, afterBlock);
+    if (secondReader.joinable())
+        secondReader.join();
+    return joinedParts(first, second);
+}
+
 TextLoad::Result readWhole(const FileReader &file)
 {
     std::atomic<bool> stop = false;
-    PartRead first;
-    std::optional<PartRead> second;
-    if (const std::optional<qint64> split = secondHalfStart(file)) {
-        second.emplace();
-        const std::jthread reader([&] { *second = readPart(file, *split, -1, stop); });
-        first = readPart(file, 0, *split, stop);
-    } else {
-        first = readPart(file, 0, -1, stop);
-    }
-    return joinedParts(first, second);
+    const std::optional<qint64> split = secondHalfStart(file);
+    TextStorage::Utf8Builder builder(split ? *split : file.sizeHint());
+    return readHalves(file, builder, 0, split, stop);
 }
 
 } // namespace
@@ -153,19 +163,9 @@ TextLoad::~TextLoad()
 void TextLoad::run(std::shared_ptr<const FileReader> file, std::unique_ptr<TextStorage::Utf8Builder> builder,
                    qint64 from, std::optional<qint64> split)
 {
-    std::optional<PartRead> second;
-    std::jthread secondReader;
-    if (split) {
-        second.emplace();
-        secondReader = std::jthread([&] { *second = readPart(*file, *split, -1, m_stop); });
-    }
-    const PartRead first = readPart(*file, *builder, from, split ? *split : -1, m_stop,
-                                    [&] { afterBlock(*builder); });
-    if (secondReader.joinable())
-        secondReader.join();
+    Result result = readHalves(*file, *builder, from, split, m_stop, [&] { afterBlock(*builder); });
     if (m_abandoned)
         return;
-    Result result = joinedParts(first, second);
     QMetaObject::invokeMethod(this, [this, result = std::move(result)] {
         if (result.text)
             emit finished(*result.text);
