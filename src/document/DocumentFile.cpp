@@ -46,10 +46,9 @@ std::optional<OpenedText> openTextFile(const QUrl &url, QWidget *window)
 
 void AppState::loadDocument(const TextStorage &first, const QUrl &url, std::unique_ptr<TextLoad> rest)
 {
-    if (!rest) {
-        loadDocument(first, url);
+    loadDocument(first, url);
+    if (!rest)
         return;
-    }
     m_load = std::move(rest);
     connect(m_load.get(), &TextLoad::grew, this, &AppState::takeLoadedText);
     connect(m_load.get(), &TextLoad::finished, this, [this](const TextStorage &text) {
@@ -69,12 +68,7 @@ void AppState::loadDocument(const TextStorage &first, const QUrl &url, std::uniq
         diskStamp.reset();
         emit loadFailed(url, reason);
     });
-    savedText = first;
-    setText(first);
-    setCurrentFileURL(url);
-    setWindowTitle(lastPathComponent(url));
     diskStamp = m_load->stampAtStart();
-    updateDirty();
     emit loadingChanged(true);
     emit changed();
 }
